@@ -1,0 +1,63 @@
+// Kernels on runs of limbs (least significant first), shared by the routines
+// of the module. Runs are spans, so that library assertions check every
+// index in the test builds at no cost in the others.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "arifmetic.h"
+
+namespace arifmetic::detail {
+
+using Limbs = std::span<std::uint32_t>;
+using ConstLimbs = std::span<const std::uint32_t>;
+
+// Limbs 1..count of a number or product record.
+template <std::size_t N>
+Limbs LimbsOf(std::array<std::uint32_t, N>& r) {
+    return std::span(r).subspan(1, r[0]);
+}
+template <std::size_t N>
+ConstLimbs LimbsOf(const std::array<std::uint32_t, N>& r) {
+    return std::span(r).subspan(1, r[0]);
+}
+
+// The count of x without its zero top limbs, at least 1.
+inline std::uint32_t SignificantCount(ConstLimbs x) {
+    std::size_t n = x.size();
+    while (n > 1 && x[n - 1] == 0) --n;
+    return static_cast<std::uint32_t>(n);
+}
+
+// Drops the zero top limbs of a record from its count, keeping at least 1.
+template <std::size_t N>
+void Shorten(std::array<std::uint32_t, N>& r) {
+    r[0] = SignificantCount(LimbsOf(r));
+}
+
+// Sets a record to zero: count 1, every limb cleared.
+template <std::size_t N>
+void SetZero(std::array<std::uint32_t, N>& r) {
+    r.fill(0);
+    r[0] = 1;
+}
+
+// x <- x * 2^s in place, 0 <= s <= 31; returns the bits shifted out of the
+// top limb.
+std::uint32_t ShiftLeft(Limbs x, int s);
+
+// x <- x div 2^s in place, 0 <= s <= 31.
+void ShiftRight(Limbs x, int s);
+
+// p <- a * b. p holds a.size() + b.size() limbs and is all zero on entry.
+// p must not overlap a or b; a and b may be the same run.
+void MultiplyLimbs(ConstLimbs a, ConstLimbs b, Limbs p);
+
+// Long division of u (m + 1 limbs) by v (n limbs, n <= m, its top limb with
+// the highest bit set), with u's top n limbs below v on entry. Leaves the
+// remainder in u's low n limbs (the others zero) and, when q is not empty,
+// writes quotient digit j into q[j] for j = 0..m-n.
+void DivideLimbs(Limbs u, ConstLimbs v, Limbs q);
+
+}  // namespace arifmetic::detail
