@@ -1,0 +1,224 @@
+#include "commands.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace obolochka {
+
+using arifmetic::TBigNum;
+
+namespace {
+
+// ---- The operation table ----------------------------------------------------
+
+int RunAdd(TBigNum& a, TBigNum& b, TBigNum& c, TBigNum& out) {
+    arifmetic::AddMod(a, b, c, out);
+    return 0;
+}
+int RunSub(TBigNum& a, TBigNum& b, TBigNum& c, TBigNum& out) {
+    arifmetic::SubMod(a, b, c, out);
+    return 0;
+}
+int RunMul(TBigNum& a, TBigNum& b, TBigNum& c, TBigNum& out) {
+    arifmetic::MulShort(a, b, c, out);
+    return 0;
+}
+int RunDiv(TBigNum& a, TBigNum& b, TBigNum& c, TBigNum& out) {
+    arifmetic::DivMod(a, b, c, out);  // the quotient goes into the C record
+    return 0;
+}
+int RunPow(TBigNum& a, TBigNum& b, TBigNum& c, TBigNum& out) {
+    arifmetic::PowMod(a, b, c, out);
+    return 0;
+}
+int RunCompare(TBigNum& a, TBigNum& b, TBigNum&, TBigNum&) {
+    return arifmetic::CompareBigNum(a, b);
+}
+int RunMulMod(TBigNum& a, TBigNum& b, TBigNum& c, TBigNum& out) {
+    arifmetic::MulMod(a, b, c, out);
+    return 0;
+}
+
+// Indexed by the radio button's number.
+const TOperationRow kOperations[] = {
+    {TOperation::Add, "Сложить", RunAdd},
+    {TOperation::Sub, "Вычесть", RunSub},
+    {TOperation::Mul, "Умножить", RunMul},
+    {TOperation::Div, "Целочисленное деление", RunDiv},
+    {TOperation::Pow, "Возведение в степень", RunPow},
+    {TOperation::Compare, "Сравнить числа", RunCompare},
+    {TOperation::MulMod, "Умножение по модулю", RunMulMod},
+};
+
+const char* const kVerdicts[] = {"a равно b", "a меньше b", "a больше b"};
+
+// The one refusal each operation's routine can raise, worded for the user.
+std::string RefusalMessage(TOperation op) {
+    switch (op) {
+        case TOperation::Add:
+            return "Сложить: результат не меньше 2^2080 и не помещается в число "
+                   "(допустимы числа меньше 2^2080).";
+        case TOperation::Mul:
+            return "Умножить: произведение не меньше 2^2080 и не помещается в число "
+                   "(допустимы числа меньше 2^2080).";
+        case TOperation::Div:
+            return "Целочисленное деление: делитель B равен нулю.";
+        case TOperation::Pow:
+            return "Возведение в степень: модуль C равен нулю (при показателе B, "
+                   "отличном от нуля).";
+        case TOperation::MulMod:
+            return "Умножение по модулю: модуль C равен нулю.";
+        case TOperation::Sub:
+        case TOperation::Compare:
+            break;
+    }
+    return "Операция не может быть выполнена.";
+}
+
+// The length of a UTF-8 text in characters.
+std::string CharacterCount(const std::string& text) {
+    const auto count = std::count_if(text.begin(), text.end(), [](char ch) {
+        return (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+    });
+    return rtl::IntToStr(count);
+}
+
+// Step 1 of both commands: the counts of the three number fields.
+void WriteCounts(TCommandTexts& t) {
+    t.edit6 = CharacterCount(t.edit1);
+    t.edit7 = CharacterCount(t.edit2);
+    t.edit8 = CharacterCount(t.edit3);
+}
+
+// The number in a field, refused with the field's name when it is too large.
+TBigNum ParseField(const std::string& text, const char* field) {
+    TBigNum n;
+    try {
+        arifmetic::StrToBigNum(text, n);
+    } catch (const arifmetic::EBigNum&) {
+        throw ERefused(std::string("Число в поле ") + field +
+                       " слишком велико: допустимы числа меньше 2^2080 "
+                       "(не более 627 десятичных цифр).");
+    }
+    return n;
+}
+
+// The subtraction wraps round when A + C < B, which would show a huge
+// unrelated number: refuse that instead.
+void RefuseNegativeDifference(const TBigNum& a, const TBigNum& b, const TBigNum& c) {
+    if (arifmetic::CompareBigNum(a, b) == 2) return;
+    TBigNum zero;
+    arifmetic::StrToBigNum("", zero);
+    TBigNum sum;
+    try {
+        arifmetic::AddMod(a, c, zero, sum);
+    } catch (const arifmetic::EBigNum&) {
+        return;  // A + C >= 2^2080 > B
+    }
+    if (arifmetic::CompareBigNum(sum, b) == 1)
+        throw ERefused("Вычесть: разность отрицательна (A + C меньше B), "
+                       "а числа здесь только неотрицательные.");
+}
+
+// Runs an operation once on the records, with the module's refusals turned
+// into the user's message. Returns the routine's code.
+int RunRefusing(const TOperationRow& row, TBigNum& a, TBigNum& b, TBigNum& c, TBigNum& out) {
+    if (row.operation == TOperation::Sub) RefuseNegativeDifference(a, b, c);
+    try {
+        return row.run(a, b, c, out);
+    } catch (const arifmetic::EBigNum&) {
+        throw ERefused(RefusalMessage(row.operation));
+    }
+}
+
+std::string ToText(const TBigNum& n) {
+    std::string text;
+    arifmetic::BigNumToStr(n, text);
+    return text;
+}
+
+}  // namespace
+
+const TOperationRow& OperationRow(TOperation op) {
+    return kOperations[static_cast<int>(op) - 1];
+}
+
+void Calculate(TCommandTexts& t, TOperation op) {
+    WriteCounts(t);
+    TBigNum a = ParseField(t.edit1, "A");
+    TBigNum b = ParseField(t.edit2, "B");
+    TBigNum c = ParseField(t.edit3, "C");
+    TBigNum out;
+    const int code = RunRefusing(OperationRow(op), a, b, c, out);
+    if (op == TOperation::Compare) {
+        t.edit4 = kVerdicts[code];
+        t.edit5 = t.edit3;
+    } else {
+        t.edit4 = ToText(out);
+        t.edit5 = ToText(c);
+    }
+}
+
+TTimingRun PrepareTiming(TCommandTexts& t, TOperation op) {
+    WriteCounts(t);
+    TTimingRun run;
+    run.operation = op;
+    run.repetitions = rtl::StrToInt(t.edit10);
+    run.a = ParseField(t.edit1, "A");
+    run.b = ParseField(t.edit2, "B");
+    run.c = ParseField(t.edit3, "C");
+    run.out = run.a;
+
+    // One run on copies refuses what the operation cannot take, so that the
+    // measured loop never meets a refusal.
+    TTimingRun trial = run;
+    RunRefusing(OperationRow(op), trial.a, trial.b, trial.c, trial.out);
+    return run;
+}
+
+void RunRepetitions(TTimingRun& run, const std::function<rtl::TDateTime()>& clock,
+                    std::atomic<long long>* progress, const std::atomic<bool>* cancel) {
+    const auto run_once = OperationRow(run.operation).run;
+    volatile int sink = 0;  // keeps the comparison's discarded code alive
+
+    // Chunks start at one repetition and double while a chunk takes less than
+    // a few milliseconds, so that a slow operation still stops soon after a
+    // cancel and a fast one checks rarely.
+    using Steady = std::chrono::steady_clock;
+    constexpr auto kChunkTime = std::chrono::milliseconds(5);
+    long long chunk = 1;
+
+    run.t0 = clock();
+    while (run.done < run.repetitions) {
+        const long long count = std::min(chunk, run.repetitions - run.done);
+        const auto started = Steady::now();
+        for (long long i = 0; i < count; ++i) {
+            sink = run_once(run.a, run.b, run.c, run.out);
+            asm volatile("" ::: "memory");  // each repetition really runs
+        }
+        run.done += count;
+        if (progress) progress->store(run.done, std::memory_order_relaxed);
+        if (cancel && cancel->load(std::memory_order_relaxed)) break;
+        if (Steady::now() - started < kChunkTime && chunk < (1 << 20)) chunk *= 2;
+    }
+    run.t1 = clock();
+    (void)sink;
+}
+
+void FinishTiming(const TTimingRun& run, TCommandTexts& t) {
+    t.edit9 = FormatElapsed(rtl::MillisecondsBetween(run.t0, run.t1));
+    t.edit4 = ToText(run.out);
+    t.edit5 = ToText(run.c);
+}
+
+void TimeOperation(TCommandTexts& t, TOperation op, const std::function<rtl::TDateTime()>& clock) {
+    TTimingRun run = PrepareTiming(t, op);
+    RunRepetitions(run, clock);
+    FinishTiming(run, t);
+}
+
+std::string FormatElapsed(long long milliseconds) {
+    return rtl::IntToStr(milliseconds / 1000) + ":" + rtl::IntToStr(milliseconds % 1000);
+}
+
+}  // namespace obolochka

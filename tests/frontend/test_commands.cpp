@@ -1,0 +1,258 @@
+// The calculate and timing commands through their texts, without a window.
+#include <gmpxx.h>
+#include <gtest/gtest.h>
+
+#include "commands.h"
+
+using namespace obolochka;
+
+namespace {
+
+const std::string kA =
+    "999654321098765432109876543210987654321098765432109876543210987654321098765432109876543210";
+const std::string kB = "1234567890123456789012345678901234567890123456789012345678901234567890";
+const std::string kC =
+    "998877332299887733229988773322998877332299887733229988773322998877332299887733229988773322";
+
+TCommandTexts Texts(const std::string& a, const std::string& b, const std::string& c,
+                    const std::string& repetitions = "1000") {
+    TCommandTexts t;
+    t.edit1 = a;
+    t.edit2 = b;
+    t.edit3 = c;
+    t.edit10 = repetitions;
+    t.edit4 = t.edit5 = t.edit6 = t.edit7 = t.edit8 = t.edit9 = "old";
+    return t;
+}
+
+std::string Dec(const mpz_class& v) { return v.get_str(10); }
+
+mpz_class PowModOracle(const mpz_class& a, const mpz_class& b, const mpz_class& c) {
+    if (b == 0) return 1;
+    mpz_class r;
+    mpz_powm(r.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t(), c.get_mpz_t());
+    return r;
+}
+
+// The results of every operation on the window's stored numbers.
+TEST(Calculate, DefaultsForEveryOperation) {
+    const mpz_class a(kA), b(kB), c(kC);
+    const struct {
+        TOperation op;
+        std::string first, second;
+    } cases[] = {
+        {TOperation::Add,
+         "776988798877698881122337778112233777811223377781122337778112233777811223377781122337778",
+         kC},
+        {TOperation::Sub, Dec(a - b), kC},
+        {TOperation::Mul, Dec(a * b), kC},
+        {TOperation::Div, "84704850008470485000847048500084704850008470485100812480609961248060",
+         "809720007377480067135"},
+        {TOperation::Pow, Dec(PowModOracle(a, b, c)), kC},
+        {TOperation::MulMod, Dec(a * b % c), kC},
+        {TOperation::Compare, "a больше b", kC},
+    };
+    for (const auto& row : cases) {
+        TCommandTexts t = Texts(kA, kB, kC);
+        Calculate(t, row.op);
+        EXPECT_EQ(t.edit4, row.first) << OperationRow(row.op).caption;
+        EXPECT_EQ(t.edit5, row.second) << OperationRow(row.op).caption;
+        EXPECT_EQ(t.edit6, "90");
+        EXPECT_EQ(t.edit7, "70");
+        EXPECT_EQ(t.edit8, "90");
+        EXPECT_EQ(t.edit9, "old") << "the calculation does not touch the time";
+    }
+}
+
+TEST(Calculate, ComparisonVerdictsPassTheCTextThrough) {
+    const struct {
+        const char *a, *b, *verdict;
+    } cases[] = {{"5", "5", "a равно b"},
+                 {"5", "17", "a меньше b"},
+                 {"17", "5", "a больше b"},
+                 {"0005", "5", "a равно b"},
+                 {"", "0", "a равно b"}};
+    for (const auto& c : cases) {
+        TCommandTexts t = Texts(c.a, c.b, "00042");
+        Calculate(t, TOperation::Compare);
+        EXPECT_EQ(t.edit4, c.verdict) << c.a << " vs " << c.b;
+        EXPECT_EQ(t.edit5, "00042");
+    }
+}
+
+TEST(Calculate, FieldsAsTyped) {
+    // Empty fields are zero; the counts count characters, leading zeros too.
+    TCommandTexts t = Texts("", "7", "");
+    Calculate(t, TOperation::Add);
+    EXPECT_EQ(t.edit4, "7");
+    EXPECT_EQ(t.edit5, "0");
+    EXPECT_EQ(t.edit6 + t.edit7 + t.edit8, "010");
+
+    t = Texts("007", "3", "00010");
+    Calculate(t, TOperation::Mul);
+    EXPECT_EQ(t.edit4, "21");
+    EXPECT_EQ(t.edit5, "10");
+    EXPECT_EQ(t.edit6, "3");
+    EXPECT_EQ(t.edit8, "5");
+
+    t = Texts("7", "7", "10");
+    Calculate(t, TOperation::Sub);
+    EXPECT_EQ(t.edit4, "10") << "equal operands give C";
+    t = Texts("3", "7", "10");
+    Calculate(t, TOperation::Sub);
+    EXPECT_EQ(t.edit4, "6");
+    t = Texts("5", "0", "1");
+    Calculate(t, TOperation::Pow);
+    EXPECT_EQ(t.edit4, "1") << "a zero exponent gives 1 whatever C is";
+}
+
+TEST(Calculate, Refusals) {
+    const std::string huge(628, '9');
+    const std::string big(320, '9');  // big * big >= 2^2080
+    const struct {
+        TOperation op;
+        std::string a, b, c, message;
+    } cases[] = {
+        {TOperation::Add, huge, "1", "1",
+         "Число в поле A слишком велико: допустимы числа меньше 2^2080 (не более 627 десятичных "
+         "цифр)."},
+        {TOperation::Compare, "1", huge, "1", "Число в поле B слишком велико: допустимы числа меньше 2^2080 (не более 627 десятичных цифр)."},
+        {TOperation::Sub, "1", "1", huge, "Число в поле C слишком велико: допустимы числа меньше 2^2080 (не более 627 десятичных цифр)."},
+        {TOperation::Mul, big, big, "",
+         "Умножить: произведение не меньше 2^2080 и не помещается в число (допустимы числа меньше "
+         "2^2080)."},
+        {TOperation::Add, std::string(627, '0') + std::string(626, '9'), "1", "0",
+         ""},  // 10^626 fits: no refusal
+        {TOperation::Div, "17", "000", "5", "Целочисленное деление: делитель B равен нулю."},
+        {TOperation::MulMod, "3", "4", "", "Умножение по модулю: модуль C равен нулю."},
+        {TOperation::Pow, "3", "4", "0",
+         "Возведение в степень: модуль C равен нулю (при показателе B, отличном от нуля)."},
+        {TOperation::Sub, "1", "5", "",
+         "Вычесть: разность отрицательна (A + C меньше B), а числа здесь только "
+         "неотрицательные."},
+        {TOperation::Sub, "1", "5", "3",
+         "Вычесть: разность отрицательна (A + C меньше B), а числа здесь только "
+         "неотрицательные."},
+    };
+    for (const auto& row : cases) {
+        TCommandTexts t = Texts(row.a, row.b, row.c);
+        try {
+            Calculate(t, row.op);
+            EXPECT_EQ(row.message, "") << "no refusal for " << OperationRow(row.op).caption;
+        } catch (const ERefused& e) {
+            EXPECT_EQ(e.what(), row.message);
+            EXPECT_EQ(t.edit4, "old") << "nothing written beyond the counts";
+            EXPECT_EQ(t.edit5, "old");
+        }
+        EXPECT_EQ(t.edit6, std::to_string(row.a.size())) << "counts come first";
+    }
+}
+
+TEST(Calculate, SumBeyondTheRecordIsRefused) {
+    // 2^2079 + 2^2079 with no modulus is 2^2080.
+    const std::string half = mpz_class(mpz_class(1) << 2079).get_str();
+    TCommandTexts t = Texts(half, half, "");
+    EXPECT_THROW(Calculate(t, TOperation::Add), ERefused);
+    t = Texts(half, half, "1");
+    Calculate(t, TOperation::Add);
+    EXPECT_EQ(t.edit4, Dec((mpz_class(1) << 2080) - 1));
+    // The subtraction at the edge: A + C passes 2^2080, A + C - B fits.
+    t = Texts("5", half, Dec((mpz_class(1) << 2080) - 1));
+    Calculate(t, TOperation::Sub);
+    EXPECT_EQ(t.edit4, Dec((mpz_class(1) << 2080) - 1 + 5 - mpz_class(half)));
+}
+
+// A clock that steps by a fixed number of seconds at each reading, from a
+// time of day.
+struct FakeClock {
+    double seconds;
+    double step;
+    rtl::TDateTime operator()() {
+        const double now = seconds;
+        seconds += step;
+        return now / 86400.0;
+    }
+};
+
+TEST(Timing, ResultsAfterTheRun) {
+    const struct {
+        TOperation op;
+        std::string repetitions, first, second;
+    } cases[] = {
+        {TOperation::Div, "1000", "84704850008470485000847048500084704850008470485100812480609961248060",
+         "809720007377480067135"},
+        {TOperation::Compare, "1000", kA, kC},  // Out still holds its copy of A
+        {TOperation::Add, "0", kA, kC},         // nothing runs
+        {TOperation::Pow, "3", Dec(PowModOracle(mpz_class(kA), mpz_class(kB), mpz_class(kC))), kC},
+        {TOperation::MulMod, "0001000", Dec(mpz_class(kA) * mpz_class(kB) % mpz_class(kC)), kC},
+    };
+    for (const auto& row : cases) {
+        TCommandTexts t = Texts(kA, kB, kC, row.repetitions);
+        TimeOperation(t, row.op, FakeClock{36000.0, 2.005});
+        EXPECT_EQ(t.edit4, row.first) << OperationRow(row.op).caption;
+        EXPECT_EQ(t.edit5, row.second) << OperationRow(row.op).caption;
+        EXPECT_EQ(t.edit9, "2:5");
+        EXPECT_EQ(t.edit6 + t.edit7 + t.edit8, "907090");
+    }
+
+    // The comparison's C is shown in canonical form after timing.
+    TCommandTexts t = Texts("1", "2", "007", "5");
+    TimeOperation(t, TOperation::Compare);
+    EXPECT_EQ(t.edit5, "7");
+}
+
+TEST(Timing, RunsEveryRepetition) {
+    TCommandTexts t = Texts(kA, kB, kC, "1000");
+    TTimingRun run = PrepareTiming(t, TOperation::Compare);
+    std::atomic<long long> progress{0};
+    RunRepetitions(run, rtl::Now, &progress);
+    EXPECT_EQ(run.done, 1000);
+    EXPECT_EQ(progress.load(), 1000);
+
+    // A cancel set before the run stops it after the first chunk.
+    run = PrepareTiming(t, TOperation::Compare);
+    std::atomic<bool> cancel{true};
+    RunRepetitions(run, rtl::Now, nullptr, &cancel);
+    EXPECT_EQ(run.done, 1);
+}
+
+TEST(Timing, RepetitionTextMustBeAnInteger) {
+    for (const char* text : {"", "a", "12a"}) {
+        TCommandTexts t = Texts("1", "22", "333", text);
+        try {
+            TimeOperation(t, TOperation::Add);
+            ADD_FAILURE() << "accepted '" << text << "'";
+        } catch (const rtl::EConvertError& e) {
+            EXPECT_EQ(e.what(), "'" + std::string(text) + "' is not a valid integer value");
+        }
+        EXPECT_EQ(t.edit6 + t.edit7 + t.edit8, "123") << "counts are written first";
+        EXPECT_EQ(t.edit4, "old");
+        EXPECT_EQ(t.edit9, "old");
+    }
+}
+
+TEST(Timing, RefusesBeforeTheLoop) {
+    TCommandTexts t = Texts("17", "0", "1", "1000000");
+    EXPECT_THROW(TimeOperation(t, TOperation::Div), ERefused);
+    EXPECT_EQ(t.edit9, "old");
+}
+
+TEST(Timing, ElapsedTimeShowsWholeSeconds) {
+    const struct {
+        double start, step;
+        const char* shown;
+    } cases[] = {
+        {36000.0, 75.25, "75:250"},  // minutes are not dropped
+        {36000.0, 2.005, "2:5"},
+        {36000.123, 0.015, "0:15"},  // a hair below 15 ms, rounded
+        {36000.0, 0.0, "0:0"},
+    };
+    for (const auto& c : cases) {
+        TCommandTexts t = Texts("1", "2", "3", "0");
+        TimeOperation(t, TOperation::Add, FakeClock{c.start, c.step});
+        EXPECT_EQ(t.edit9, c.shown);
+    }
+    EXPECT_EQ(FormatElapsed(3600000), "3600:0");
+}
+
+}  // namespace
