@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running or testing bigcalc
+# needs: `install-deps.sh run` for the program, `install-deps.sh test` for
+# everything the tests use as well.
+set -euo pipefail
+
+run_packages=(build-essential cmake ninja-build qt6-base-dev fonts-liberation2)
+test_packages=(libgtest-dev libgmp-dev libbenchmark-dev libssl-dev libboost-dev
+               xvfb xauth x11-apps clang libclang-rt-14-dev desktop-file-utils)
+
+packages=("${run_packages[@]}")
+[ "${1:-run}" = test ] && packages+=("${test_packages[@]}")
+
+as_root=()
+[ "$(id -u)" -ne 0 ] && as_root=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update
+"${as_root[@]}" apt-get install -y --no-install-recommends "${packages[@]}"
