@@ -1,0 +1,287 @@
+#include "record_checks.h"
+
+#include <bit>
+#include <cstdint>
+#include <utility>
+
+namespace bigcalc::test {
+
+using namespace arifmetic;
+using ::testing::AssertionFailure;
+using ::testing::AssertionResult;
+using ::testing::AssertionSuccess;
+using TKind = TOutcome::TKind;
+
+namespace {
+
+const char* AliasNote(TAlias alias) {
+    switch (alias) {
+        case TAlias::None: return "";
+        case TAlias::AB: return ", A passed as A and B";
+        case TAlias::All: return ", A passed as A, B and C";
+    }
+    return "";
+}
+
+int TopLimbShift(const mpz_class& c) {
+    const mpz_class top = c / LimbPower(LimbCount(c) - 1);
+    return std::countl_zero(static_cast<std::uint32_t>(top.get_ui()));
+}
+
+}  // namespace
+
+AssertionResult ReturnedNormally(const TOutcome& o) {
+    if (o.kind == TKind::Returned) return AssertionSuccess();
+    return AssertionFailure() << Describe(o) << ", expected a result";
+}
+
+AssertionResult RefusedWith(const TOutcome& o, TRefusal kind) {
+    if (o.kind == TKind::Refused && o.refusal == kind) return AssertionSuccess();
+    TOutcome want;
+    want.kind = TKind::Refused;
+    want.refusal = kind;
+    return AssertionFailure() << Describe(o) << ", expected to be " << Describe(want);
+}
+
+int SubModCount(const mpz_class& a, const mpz_class& b, const mpz_class& c) {
+    const int minuend = a > b ? LimbCount(a) : LimbCount(a + c);
+    const int n = minuend > LimbCount(b) ? minuend : LimbCount(b);
+    return n > kMaxLimbs ? kMaxLimbs : n;
+}
+
+AssertionResult CheckAddMod(const mpz_class& a, const mpz_class& b, const mpz_class& c,
+                            const mpz_class& want, TRandom& rnd) {
+    TCall call("AddMod(A, B, C, S)");
+    call.Arg("A", a).Arg("B", b).Arg("C", c);
+    const TBigNum A = BigNum(a), B = BigNum(b), C = BigNum(c);
+    TBigNum ia = A, ib = B, ic = C;
+    TGuarded<TBigNum> s;
+    rnd.FillJunk(s.rec);
+    const TOutcome o = Run([&] { AddMod(ia, ib, ic, s.rec); });
+    RETURN_IF_FAILED(call, "guards around S", GuardsIntact(s));
+    RETURN_IF_FAILED(call, "A changed", SameWords(ia, A));
+    RETURN_IF_FAILED(call, "B changed", SameWords(ib, B));
+    RETURN_IF_FAILED(call, "C changed", SameWords(ic, C));
+    if (want >= Capacity()) {
+        call.Note("the result " + Hex(want) + " is 2^2080 or more");
+        RETURN_IF_FAILED(call, "outcome", RefusedWith(o, TRefusal::TooLarge));
+        RETURN_IF_FAILED(call, "S after the refusal must be zero", Holds(s.rec, 0));
+        return AssertionSuccess();
+    }
+    RETURN_IF_FAILED(call, "outcome", ReturnedNormally(o));
+    RETURN_IF_FAILED(call, "S", Holds(s.rec, want));
+    return AssertionSuccess();
+}
+
+AssertionResult CheckSubMod(const mpz_class& a, const mpz_class& b, const mpz_class& c,
+                            const mpz_class& want, int count, TRandom& rnd) {
+    TCall call("SubMod(A, B, C, D)");
+    call.Arg("A", a).Arg("B", b).Arg("C", c);
+    const TBigNum A = BigNum(a), B = BigNum(b), C = BigNum(c);
+    TBigNum ia = A, ib = B, ic = C;
+    TGuarded<TBigNum> d;
+    rnd.FillJunk(d.rec);
+    const TOutcome o = Run([&] { SubMod(ia, ib, ic, d.rec); });
+    RETURN_IF_FAILED(call, "guards around D", GuardsIntact(d));
+    RETURN_IF_FAILED(call, "A changed", SameWords(ia, A));
+    RETURN_IF_FAILED(call, "B changed", SameWords(ib, B));
+    RETURN_IF_FAILED(call, "C changed", SameWords(ic, C));
+    RETURN_IF_FAILED(call, "outcome", ReturnedNormally(o));
+    const char* branch = a > b          ? "A > B: D = A - B"
+                         : a + c >= b ? "A <= B <= A + C: D = A + C - B"
+                                      : "A + C < B: D = 2^(32n) - (B - A - C)";
+    call.Note(std::string(branch) + ", n = " + std::to_string(count) + " (not shortened)");
+    RETURN_IF_FAILED(call, "D", Holds(d.rec, want, count));
+    return AssertionSuccess();
+}
+
+AssertionResult CheckCompare(const mpz_class& a, const mpz_class& b, int want) {
+    TCall call("CompareBigNum(A, B)");
+    call.Arg("A", a).Arg("B", b);
+    const TBigNum A = BigNum(a), B = BigNum(b);
+    TBigNum ia = A, ib = B;
+    int got = -1;
+    const TOutcome o = Run([&] { got = CompareBigNum(ia, ib); });
+    RETURN_IF_FAILED(call, "outcome", ReturnedNormally(o));
+    if (got != want) return call.Fail() << "returned " << got << ", expected " << want;
+    RETURN_IF_FAILED(call, "A changed", SameWords(ia, A));
+    RETURN_IF_FAILED(call, "B changed", SameWords(ib, B));
+    return AssertionSuccess();
+}
+
+AssertionResult CheckMulProduct(const mpz_class& a, const mpz_class& b, bool sameRecord,
+                                const mpz_class& want, TRandom& rnd) {
+    TCall call(sameRecord ? "MulProduct(A, A, C, P), A passed twice" : "MulProduct(A, B, C, P)");
+    if (sameRecord && a != b) return AssertionFailure() << "test fault: A passed twice, A != B";
+    call.Arg("A", a).Arg("B", b);
+    const mpz_class c = rnd.Limbs(rnd.Between(1, kMaxLimbs));  // ignored
+    const TBigNum A = BigNum(a), B = BigNum(b), C = BigNum(c);
+    TBigNum ia = A, ib = B, ic = C;
+    TGuarded<TBigProduct> p;
+    rnd.FillJunk(p.rec);
+    const TOutcome o = Run([&] { MulProduct(ia, sameRecord ? ia : ib, ic, p.rec); });
+    RETURN_IF_FAILED(call, "guards around P", GuardsIntact(p));
+    RETURN_IF_FAILED(call, "A changed", SameWords(ia, A));
+    RETURN_IF_FAILED(call, "B changed", SameWords(ib, B));
+    RETURN_IF_FAILED(call, "C changed", SameWords(ic, C));
+    RETURN_IF_FAILED(call, "outcome", ReturnedNormally(o));
+    RETURN_IF_FAILED(call, "P", Holds(p.rec, want));
+    return AssertionSuccess();
+}
+
+AssertionResult CheckMulShort(const mpz_class& a, const mpz_class& b, bool sameRecord,
+                              const mpz_class& want, TRandom& rnd) {
+    TCall call(sameRecord ? "MulShort(A, A, C, P), A passed twice" : "MulShort(A, B, C, P)");
+    if (sameRecord && a != b) return AssertionFailure() << "test fault: A passed twice, A != B";
+    call.Arg("A", a).Arg("B", b);
+    const mpz_class c = rnd.Limbs(rnd.Between(1, kMaxLimbs));  // ignored
+    const TBigNum A = BigNum(a), B = BigNum(b), C = BigNum(c);
+    TBigNum ia = A, ib = B, ic = C;
+    TGuarded<TBigNum> p;
+    rnd.FillJunk(p.rec);
+    const TOutcome o = Run([&] { MulShort(ia, sameRecord ? ia : ib, ic, p.rec); });
+    RETURN_IF_FAILED(call, "guards around P", GuardsIntact(p));
+    RETURN_IF_FAILED(call, "A changed", SameWords(ia, A));
+    RETURN_IF_FAILED(call, "B changed", SameWords(ib, B));
+    RETURN_IF_FAILED(call, "C changed", SameWords(ic, C));
+    if (want >= Capacity()) {
+        call.Note("the product " + Hex(want) + " is 2^2080 or more");
+        RETURN_IF_FAILED(call, "outcome", RefusedWith(o, TRefusal::TooLarge));
+        RETURN_IF_FAILED(call, "P after the refusal must be zero", Holds(p.rec, 0));
+        return AssertionSuccess();
+    }
+    RETURN_IF_FAILED(call, "outcome", ReturnedNormally(o));
+    RETURN_IF_FAILED(call, "P", Holds(p.rec, want));
+    return AssertionSuccess();
+}
+
+AssertionResult CheckDivMod(const mpz_class& a, const mpz_class& b, const mpz_class& q,
+                            const mpz_class& r, TRandom& rnd) {
+    TCall call("DivMod(A, B, Q, R)");
+    call.Arg("A", a).Arg("B", b);
+    const TBigNum A = BigNum(a);
+    TBigNum ia = A;
+    TGuarded<TBigNum> divisor(BigNum(b)), qr, rr;
+    const TBigNum B = divisor.rec;
+    rnd.FillJunk(qr.rec);
+    rnd.FillJunk(rr.rec);
+    const TBigNum junkQ = qr.rec, junkR = rr.rec;
+    const TOutcome o = Run([&] { DivMod(ia, divisor.rec, qr.rec, rr.rec); });
+    RETURN_IF_FAILED(call, "guards around B", GuardsIntact(divisor));
+    RETURN_IF_FAILED(call, "guards around Q", GuardsIntact(qr));
+    RETURN_IF_FAILED(call, "guards around R", GuardsIntact(rr));
+    RETURN_IF_FAILED(call, "A changed", SameWords(ia, A));
+    RETURN_IF_FAILED(call, "B must be given back word for word", SameWords(divisor.rec, B));
+    if (b == 0) {
+        RETURN_IF_FAILED(call, "outcome", RefusedWith(o, TRefusal::ZeroDivisor));
+        RETURN_IF_FAILED(call, "Q must be unchanged after the refusal", SameWords(qr.rec, junkQ));
+        RETURN_IF_FAILED(call, "R must be unchanged after the refusal", SameWords(rr.rec, junkR));
+        return AssertionSuccess();
+    }
+    RETURN_IF_FAILED(call, "outcome", ReturnedNormally(o));
+    RETURN_IF_FAILED(call, "Q", Holds(qr.rec, q));
+    RETURN_IF_FAILED(call, "R", Holds(rr.rec, r));
+    return AssertionSuccess();
+}
+
+AssertionResult CheckReduceProduct(const mpz_class& u, const mpz_class& c,
+                                   const mpz_class& want) {
+    TCall call("ReduceProduct(U, V, s), V = C << s");
+    call.Arg("U", u).Arg("C", c);
+    const int s = TopLimbShift(c);
+    const TBigNum V = BigNum(c * TwoTo(static_cast<unsigned long>(s)), LimbCount(c));
+    call.Note("s = " + std::to_string(s));
+    TBigNum iv = V;
+    TGuarded<TBigProduct> g(Product(u));
+    const TBigProduct U = g.rec;
+    const TOutcome o = Run([&] { ReduceProduct(g.rec, iv, s); });
+    RETURN_IF_FAILED(call, "guards around U", GuardsIntact(g));
+    RETURN_IF_FAILED(call, "V changed", SameWords(iv, V));
+    RETURN_IF_FAILED(call, "outcome", ReturnedNormally(o));
+    if (LimbCount(u) < LimbCount(c)) {
+        RETURN_IF_FAILED(call, "U with fewer limbs than V must be left unchanged",
+                         SameWords(g.rec, U));
+        return AssertionSuccess();
+    }
+    RETURN_IF_FAILED(call, "U", Holds(g.rec, want));
+    return AssertionSuccess();
+}
+
+namespace {
+
+template <class F>
+AssertionResult CheckModular(const char* routine, const mpz_class& a, const mpz_class& b,
+                             const mpz_class& c, TAlias alias, bool refuse,
+                             const mpz_class& want, TRandom& rnd, F&& routineCall) {
+    TCall call(std::string(routine) + "(A, B, C, Out)" + AliasNote(alias));
+    if ((alias != TAlias::None && b != a) || (alias == TAlias::All && c != a))
+        return AssertionFailure() << "test fault: aliased operands must be equal";
+    call.Arg("A", a).Arg("B", b).Arg("C", c);
+    const TBigNum A = BigNum(a), B = BigNum(b), C = BigNum(c);
+    TBigNum ia = A, ib = B, ic = C;
+    TGuarded<TBigNum> out;
+    rnd.FillJunk(out.rec);
+    const TBigNum junk = out.rec;
+    const TOutcome o = Run([&] {
+        switch (alias) {
+            case TAlias::None: routineCall(ia, ib, ic, out.rec); break;
+            case TAlias::AB: routineCall(ia, ia, ic, out.rec); break;
+            case TAlias::All: routineCall(ia, ia, ia, out.rec); break;
+        }
+    });
+    RETURN_IF_FAILED(call, "guards around Out", GuardsIntact(out));
+    RETURN_IF_FAILED(call, "A changed", SameWords(ia, A));
+    RETURN_IF_FAILED(call, "B changed", SameWords(ib, B));
+    RETURN_IF_FAILED(call, "C changed", SameWords(ic, C));
+    if (refuse) {
+        RETURN_IF_FAILED(call, "outcome", RefusedWith(o, TRefusal::ZeroDivisor));
+        RETURN_IF_FAILED(call, "Out must be unchanged after the refusal", SameWords(out.rec, junk));
+        return AssertionSuccess();
+    }
+    RETURN_IF_FAILED(call, "outcome", ReturnedNormally(o));
+    RETURN_IF_FAILED(call, "Out", Holds(out.rec, want));
+    return AssertionSuccess();
+}
+
+}  // namespace
+
+AssertionResult CheckMulMod(const mpz_class& a, const mpz_class& b, const mpz_class& c,
+                            TAlias alias, const mpz_class& want, TRandom& rnd) {
+    return CheckModular("MulMod", a, b, c, alias, c == 0, want, rnd,
+                        [](const TBigNum& x, const TBigNum& y, const TBigNum& z, TBigNum& out) {
+                            MulMod(x, y, z, out);
+                        });
+}
+
+AssertionResult CheckPowMod(const mpz_class& a, const mpz_class& b, const mpz_class& c,
+                            TAlias alias, const mpz_class& want, TRandom& rnd) {
+    return CheckModular("PowMod", a, b, c, alias, b != 0 && c == 0, want, rnd,
+                        [](const TBigNum& x, const TBigNum& y, const TBigNum& z, TBigNum& out) {
+                            PowMod(x, y, z, out);
+                        });
+}
+
+AssertionResult CheckShiftLeft(const mpz_class& v, int s, const mpz_class& want) {
+    TCall call("ShiftLeftInPlace(s, N)");
+    call.Arg("N", v).Note("s = " + std::to_string(s));
+    TGuarded<TBigNum> n(BigNum(v));
+    const TOutcome o = Run([&] { ShiftLeftInPlace(s, n.rec); });
+    RETURN_IF_FAILED(call, "guards around N", GuardsIntact(n));
+    RETURN_IF_FAILED(call, "outcome", ReturnedNormally(o));
+    RETURN_IF_FAILED(call, "N (bits out of the top limb lost, count kept)",
+                     Holds(n.rec, want, LimbCount(v)));
+    return AssertionSuccess();
+}
+
+AssertionResult CheckHalve(const mpz_class& v, const mpz_class& want) {
+    TCall call("HalveInPlace(N)");
+    call.Arg("N", v);
+    TGuarded<TBigNum> n(BigNum(v));
+    const TOutcome o = Run([&] { HalveInPlace(n.rec); });
+    RETURN_IF_FAILED(call, "guards around N", GuardsIntact(n));
+    RETURN_IF_FAILED(call, "outcome", ReturnedNormally(o));
+    RETURN_IF_FAILED(call, "N", Holds(n.rec, want));
+    return AssertionSuccess();
+}
+
+}  // namespace bigcalc::test
