@@ -111,10 +111,11 @@ int LeadingZeroBits(std::uint32_t x);
 void ShiftLeftInPlace(int s, TBigNum& n);
 
 // Q <- A div B, R <- A mod B (Knuth, TAOCP vol. 2, 4.3.1, Algorithm D).
-// Every dividend up to 65 limbs. B is borrowed: shifted in place while the
-// routine runs and given back word for word. Q and R must be distinct from
-// A, B and each other. A zero B is refused with EBigNum(ZeroDivisor) before
-// anything is written; B, Q and R are then unchanged.
+// Every dividend up to 65 limbs. B comes back word for word (it is taken by
+// reference, but the normalising shift is applied to a private copy). Q and R
+// must be distinct from each other. A zero B is refused with
+// EBigNum(ZeroDivisor) before anything is written; B, Q and R are then
+// unchanged.
 void DivMod(const TBigNum& a, TBigNum& b, TBigNum& q, TBigNum& r);
 
 // U <- U mod (V >> s), in place. V is the modulus already shifted left by s

@@ -4,18 +4,41 @@
 
 #include "arifmetic.h"
 #include "limbs.h"
+#include "words.h"
 #include "rtl.h"
 
 namespace arifmetic {
 
 namespace {
 
-constexpr std::uint32_t kChunk = 1000000000;  // 10^9, nine digits per step
-constexpr int kChunkDigits = 9;
-constexpr int kMaxDigits = 627;  // of 2^2080 - 1
+using detail::DWord;
+using detail::Word;
 
-constexpr std::uint32_t kPowersOfTen[] = {1,      10,      100,      1000,     10000,
-                                          100000, 1000000, 10000000, 100000000, kChunk};
+constexpr int kChunkDigits = 19;                  // decimal digits per word step
+constexpr Word kChunk = 10000000000000000000ull;  // 10^19, which has its top bit set
+constexpr int kMaxDigits = 627;                   // of 2^2080 - 1
+
+constexpr Word kPowersOfTen[kChunkDigits + 1] = {
+    1ull,
+    10ull,
+    100ull,
+    1000ull,
+    10000ull,
+    100000ull,
+    1000000ull,
+    10000000ull,
+    100000000ull,
+    1000000000ull,
+    10000000000ull,
+    100000000000ull,
+    1000000000000ull,
+    10000000000000ull,
+    100000000000000ull,
+    1000000000000000ull,
+    10000000000000000ull,
+    100000000000000000ull,
+    1000000000000000000ull,
+    kChunk};
 
 // The whole UTF-8 character that starts at text[at] (one byte when the byte
 // does not start a well-formed sequence).
@@ -31,20 +54,39 @@ std::string CharacterAt(const std::string& text, std::size_t at) {
     return text.substr(at, length);
 }
 
-// n <- n * scale + add, scale <= 10^9, add < scale. Returns false, leaving
-// n's limbs changed, when the value would need a 66th limb.
-bool MultiplyAdd(TBigNum& n, std::uint32_t scale, std::uint32_t add) {
-    std::uint64_t carry = add;
-    for (std::uint32_t& limb : detail::LimbsOf(n)) {
-        const std::uint64_t t = std::uint64_t{limb} * scale + carry;
-        limb = static_cast<std::uint32_t>(t);
-        carry = t >> 32;
+// The value of the decimal digits text[from..to) into w; returns the number
+// of words, or 0 when the value is 2^2080 or more.
+int ParseDigits(const std::string& text, std::size_t from, std::size_t to, Word* w) {
+    int n = 1;
+    w[0] = 0;
+    // Horner's scheme in steps of up to 19 digits; the first step takes what
+    // is left over so that every later one takes 19.
+    std::size_t step = (to - from) % kChunkDigits;
+    if (step == 0) step = kChunkDigits;
+    for (std::size_t at = from; at < to; at += step, step = kChunkDigits) {
+        Word carry = 0;
+        for (std::size_t i = at; i < at + step; ++i) carry = carry * 10 + static_cast<Word>(text[i] - '0');
+        const Word scale = kPowersOfTen[step];
+        for (int i = 0; i < n; ++i) {
+            const DWord t = (DWord)w[i] * scale + carry;
+            w[i] = static_cast<Word>(t);
+            carry = static_cast<Word>(t >> 64);
+        }
+        if (carry != 0) {
+            if (n == detail::kNumWords) return 0;
+            w[n++] = carry;
+        }
     }
-    if (carry == 0) return true;
-    if (n[0] == kMaxLimbs) return false;
-    n[0] += 1;
-    n[n[0]] = static_cast<std::uint32_t>(carry);
-    return true;
+    if (n == detail::kNumWords && (w[n - 1] >> 32) != 0) return 0;  // needs a 66th limb
+    return n;
+}
+
+// Writes the 19 digits of v, with leading zeros, into out.
+void PutChunk(Word v, char* out) {
+    for (int i = kChunkDigits; i-- > 0;) {
+        out[i] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
 }
 
 }  // namespace
@@ -55,67 +97,46 @@ EBigNum::EBigNum(TRefusal kind)
       kind_(kind) {}
 
 void StrToBigNum(const std::string& text, TBigNum& n) {
-    detail::SetZero(n);
     const std::size_t bad = text.find_first_not_of("0123456789");
     const std::size_t end = bad == std::string::npos ? text.size() : bad;
+    std::size_t first = text.find_first_not_of('0');  // leading zeros change nothing
+    if (first > end) first = end;
 
-    // Horner's scheme in steps of up to nine digits; the first step takes
-    // what is left over so that every later one takes nine.
-    std::size_t at = 0;
-    std::size_t step = end % kChunkDigits;
-    if (step == 0) step = kChunkDigits;
-    while (at < end) {
-        std::uint32_t chunk = 0;
-        for (std::size_t i = at; i < at + step; ++i)
-            chunk = chunk * 10 + static_cast<std::uint32_t>(text[i] - '0');
-        if (!MultiplyAdd(n, kPowersOfTen[step], chunk)) {
-            detail::SetZero(n);
-            throw EBigNum(TRefusal::TooLarge);
-        }
-        at += step;
-        step = kChunkDigits;
+    Word w[detail::kNumWords];
+    const int words = ParseDigits(text, first, end, w);
+    if (words == 0) {
+        detail::SetZero(n);
+        throw EBigNum(TRefusal::TooLarge);
     }
+    detail::StoreWords(w, words, n);
     if (bad != std::string::npos) throw rtl::EConvertError(CharacterAt(text, bad));
 }
 
 void BigNumToStr(const TBigNum& n, std::string& text) {
-    // Peel off nine digits at a time by dividing a copy by 10^9; the chunks
+    // Peel off 19 digits at a time by dividing a copy by 10^19; the chunks
     // come out least significant first.
-    std::array<std::uint32_t, kMaxLimbs> x{};
-    const detail::ConstLimbs limbs = detail::LimbsOf(n);
-    std::copy(limbs.begin(), limbs.end(), x.begin());
-    std::size_t count = detail::SignificantCount(limbs);
+    Word w[detail::kNumWords];
+    int words = detail::LoadWords(n, w);
+    const detail::Reciprocal ten19(kChunk);
+    Word chunks[(kMaxDigits + kChunkDigits - 1) / kChunkDigits];
+    int count = 0;
+    do {
+        Word rem = 0;
+        for (int i = words; i-- > 0;) rem = detail::Div2By1(rem, w[i], ten19, w[i]);
+        chunks[count++] = rem;
+        words = detail::Significant(w, words);
+    } while (words > 1 || w[0] != 0);
 
-    std::array<std::uint32_t, (kMaxDigits + kChunkDigits - 1) / kChunkDigits> chunks{};
-    std::size_t chunkCount = 0;
-    while (count > 1 || x[0] != 0) {
-        std::uint64_t rem = 0;
-        for (std::size_t k = count; k-- > 0;) {
-            const std::uint64_t cur = (rem << 32) | x[k];
-            x[k] = static_cast<std::uint32_t>(cur / kChunk);
-            rem = cur % kChunk;
-        }
-        chunks[chunkCount++] = static_cast<std::uint32_t>(rem);
-        while (count > 1 && x[count - 1] == 0) --count;
+    char buffer[kChunkDigits * std::size(chunks)];
+    PutChunk(chunks[count - 1], buffer);
+    std::size_t first = 0;  // the leading chunk loses its leading zeros
+    while (first + 1 < kChunkDigits && buffer[first] == '0') ++first;
+    std::size_t length = kChunkDigits;
+    for (int c = count - 1; c-- > 0;) {
+        PutChunk(chunks[c], buffer + length);
+        length += kChunkDigits;
     }
-
-    std::array<char, kMaxDigits + 1> buffer{};
-    std::size_t length = 0;
-    if (chunkCount == 0) buffer[length++] = '0';
-    for (std::size_t c = chunkCount; c-- > 0;) {
-        char digits[kChunkDigits];
-        std::uint32_t v = chunks[c];
-        for (int i = kChunkDigits; i-- > 0;) {
-            digits[i] = static_cast<char>('0' + v % 10);
-            v /= 10;
-        }
-        int first = 0;
-        if (c + 1 == chunkCount)  // the leading chunk has no leading zeros
-            while (first < kChunkDigits - 1 && digits[first] == '0') ++first;
-        std::memcpy(&buffer[length], digits + first, static_cast<std::size_t>(kChunkDigits - first));
-        length += static_cast<std::size_t>(kChunkDigits - first);
-    }
-    text.assign(buffer.data(), length);
+    text.assign(buffer + first, length - first);
 }
 
 void TruncateProduct(const TBigProduct& p, TBigNum& n) {

@@ -50,14 +50,4 @@ std::uint32_t ShiftLeft(Limbs x, int s);
 // x <- x div 2^s in place, 0 <= s <= 31.
 void ShiftRight(Limbs x, int s);
 
-// p <- a * b. p holds a.size() + b.size() limbs and is all zero on entry.
-// p must not overlap a or b; a and b may be the same run.
-void MultiplyLimbs(ConstLimbs a, ConstLimbs b, Limbs p);
-
-// Long division of u (m + 1 limbs) by v (n limbs, n <= m, its top limb with
-// the highest bit set), with u's top n limbs below v on entry. Leaves the
-// remainder in u's low n limbs (the others zero) and, when q is not empty,
-// writes quotient digit j into q[j] for j = 0..m-n.
-void DivideLimbs(Limbs u, ConstLimbs v, Limbs q);
-
 }  // namespace arifmetic::detail

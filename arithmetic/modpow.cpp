@@ -1,34 +1,183 @@
 // Multiplication and exponentiation modulo C, and the small routines on the
 // exponent.
+//
+// PowMod splits C = 2^k m with m odd. Modulo m it works in Montgomery form,
+// modulo 2^k with truncated products, both with a sliding window over the
+// exponent's bits; the two results are joined by the Chinese remainder
+// theorem.
+#include <algorithm>
+#include <bit>
 #include <cassert>
 
 #include "arifmetic.h"
 #include "limbs.h"
+#include "words.h"
 
 namespace arifmetic {
 
+using detail::DWord;
+using detail::Word;
+
 namespace {
 
-// A private copy of a non-zero modulus, shifted left so that its top limb
-// has its highest bit set, as ReduceProduct takes it.
-struct TModulus {
-    TBigNum shifted;
-    int shift;
-    explicit TModulus(const TBigNum& c) : shifted(c), shift(LeadingZeroBits(c[c[0]])) {
-        ShiftLeftInPlace(shift, shifted);
+constexpr int kW = detail::kNumWords;
+
+// 1/x mod 2^64 for odd x, by Newton's iteration: each step doubles the
+// number of correct low bits, from the 3 that x itself has.
+Word InverseOfOdd(Word x) {
+    Word y = x;
+    for (int i = 0; i < 5; ++i) y *= 2 - x * y;
+    return y;
+}
+
+// r[0..n) <- (a * b) mod 2^(64n). r may alias a or b.
+void MulLow(Word* r, const Word* a, const Word* b, int n) {
+    Word t[kW] = {};
+    for (int i = 0; i < n; ++i) detail::AddMul1(t + i, a, n - i, b[i]);
+    std::copy_n(t, n, r);
+}
+
+// Arithmetic modulo an odd m > 1 in Montgomery form: x stands for x R mod m,
+// R = 2^(64n).
+struct TMontgomery {
+    Word m[kW];
+    int n;
+    Word minusInverse;  // -1/m mod 2^64
+    Word r2[kW];        // R^2 mod m
+
+    TMontgomery(const Word* modulus, int words) : n(words) {
+        std::copy_n(modulus, n, m);
+        minusInverse = ~InverseOfOdd(m[0]) + 1;
+        Word power[2 * kW + 1] = {};
+        power[2 * n] = 1;
+        detail::DivRemN(nullptr, r2, power, 2 * n + 1, m, n);
     }
-    // P <- P mod C; a product with fewer limbs than C is below it already.
-    void Reduce(TBigProduct& p) const {
-        if (p[0] >= shifted[0]) ReduceProduct(p, shifted, shift);
+
+    // r <- t / R mod m for t < m R; t holds 2n words and is destroyed
+    // (Montgomery's REDC, with the carries of each row kept in the row's
+    // cleared low word until the end).
+    void Reduce(Word* t, Word* r) const {
+        for (int i = 0; i < n; ++i) t[i] = detail::AddMul1(t + i, m, n, t[i] * minusInverse);
+        const Word carry = detail::AddN(r, t + n, t, n);
+        if (carry || detail::CompareN(r, m, n) >= 0) detail::SubN(r, r, m, n);
+    }
+    // r <- a b / R mod m, for a, b < m; r may alias a or b.
+    void Mul(Word* r, const Word* a, const Word* b) const {
+        Word t[2 * kW];
+        detail::MulN(t, a, n, b, n);
+        Reduce(t, r);
+    }
+    void Sqr(Word* r, const Word* a) const {
+        Word t[2 * kW];
+        detail::SqrN(t, a, n);
+        Reduce(t, r);
     }
 };
 
-// r <- (x * y) mod the modulus.
-void MultiplyReduce(const TBigNum& x, const TBigNum& y, const TModulus& modulus,
-                    TBigProduct& scratch, TBigNum& r) {
-    MulProduct(x, y, modulus.shifted, scratch);
-    modulus.Reduce(scratch);
-    TruncateProduct(scratch, r);
+// Arithmetic modulo 2^k on n = ceil(k / 64) words.
+struct TPowerOfTwo {
+    int n;
+    Word topMask;  // the bits of the top word below 2^k
+
+    explicit TPowerOfTwo(int k)
+        : n((k + 63) / 64), topMask(k % 64 == 0 ? ~Word{0} : (Word{1} << (k % 64)) - 1) {}
+
+    void Mul(Word* r, const Word* a, const Word* b) const {
+        MulLow(r, a, b, n);
+        r[n - 1] &= topMask;
+    }
+    void Sqr(Word* r, const Word* a) const { Mul(r, a, a); }
+};
+
+// result <- base^e in the ring, e >= 1 of en words, by a sliding window
+// over e's bits from the top: odd powers base^1, base^3, ... are tabled, and
+// each window of bits ending in a one costs one multiplication.
+template <class Ring>
+void Power(const Ring& ring, const Word* base, const Word* e, int en, Word* result) {
+    const int n = ring.n;
+    const int bits = 64 * en - std::countl_zero(e[en - 1]);
+    const int w = bits > 671 ? 6 : bits > 239 ? 5 : bits > 79 ? 4 : bits > 23 ? 3 : bits > 1 ? 2 : 1;
+    const auto bit = [e](int i) { return static_cast<unsigned>(e[i / 64] >> (i % 64)) & 1u; };
+
+    Word table[1 << 5][kW];  // table[i] = base^(2i + 1)
+    std::copy_n(base, n, table[0]);
+    if (w > 1) {
+        Word square[kW];
+        ring.Sqr(square, base);
+        for (int i = 1; i < (1 << (w - 1)); ++i) ring.Mul(table[i], table[i - 1], square);
+    }
+
+    Word acc[kW];
+    bool started = false;
+    for (int i = bits - 1; i >= 0;) {
+        if (!bit(i)) {
+            ring.Sqr(acc, acc);  // the top bit is one, so acc is set by now
+            --i;
+            continue;
+        }
+        int j = std::max(i - w + 1, 0);
+        while (!bit(j)) ++j;
+        unsigned window = 0;
+        for (int k = i; k >= j; --k) window = 2 * window + bit(k);
+        if (started) {
+            for (int k = j; k <= i; ++k) ring.Sqr(acc, acc);
+            ring.Mul(acc, acc, table[window / 2]);
+        } else {
+            std::copy_n(table[window / 2], n, acc);
+            started = true;
+        }
+        i = j - 1;
+    }
+    std::copy_n(acc, n, result);
+}
+
+// r[0..mn) <- a mod m, a of an words, m's top word non-zero.
+void Remainder(const Word* a, int an, const Word* m, int mn, Word* r) {
+    std::fill_n(r, mn, 0);
+    if (an < mn) {
+        std::copy_n(a, an, r);
+    } else {
+        detail::DivRemN(nullptr, r, a, an, m, mn);
+    }
+}
+
+// r <- a^e mod m for odd m > 1; r has mn words.
+void PowerOdd(const Word* a, int an, const Word* e, int en, const Word* m, int mn, Word* r) {
+    const TMontgomery ring(m, mn);
+    Word base[kW];
+    Remainder(a, an, m, mn, base);
+    ring.Mul(base, base, ring.r2);  // into Montgomery form
+    Word acc[2 * kW] = {};
+    Power(ring, base, e, en, acc);
+    ring.Reduce(acc, r);  // out of it
+}
+
+// r <- a^e mod 2^k; r has ceil(k / 64) words.
+void PowerOfTwoModulus(const Word* a, int an, const Word* e, int en, int k, Word* r) {
+    const TPowerOfTwo ring(k);
+    Word base[kW] = {};
+    std::copy_n(a, std::min(an, ring.n), base);
+    base[ring.n - 1] &= ring.topMask;
+    Power(ring, base, e, en, r);
+}
+
+// 1/m mod 2^k for odd m, on ceil(k / 64) words: Newton's iteration y <-
+// y (2 - m y) doubles the correct bits from the 64 of the word inverse.
+void InverseModPowerOfTwo(const Word* m, int mn, int k, Word* y) {
+    const TPowerOfTwo ring(k);
+    const int n = ring.n;
+    Word mm[kW] = {};
+    std::copy_n(m, std::min(mn, n), mm);
+    std::fill_n(y, n, 0);
+    y[0] = InverseOfOdd(m[0]);
+    for (int correct = 64; correct < 64 * n; correct *= 2) {
+        Word t[kW], two[kW] = {};
+        MulLow(t, mm, y, n);  // m y = 1 + (error)
+        two[0] = 2;
+        detail::SubN(t, two, t, n);  // 2 - m y
+        MulLow(y, y, t, n);
+    }
+    y[n - 1] &= ring.topMask;
 }
 
 }  // namespace
@@ -37,8 +186,11 @@ void MulMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& out) 
     if (IsZero(c)) throw EBigNum(TRefusal::ZeroDivisor);
     TBigProduct p;
     MulProduct(a, b, c, p);
-    if (c[0] <= p[0]) TModulus(c).Reduce(p);
-    TruncateProduct(p, out);
+    Word x[detail::kProductWords], m[kW], r[kW];
+    const int xn = detail::LoadWords(p, x);
+    const int mn = detail::LoadWords(c, m);
+    Remainder(x, xn, m, mn, r);
+    detail::StoreWords(r, mn, out);
 }
 
 void PowMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& out) {
@@ -49,22 +201,39 @@ void PowMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& out) 
     }
     if (IsZero(c)) throw EBigNum(TRefusal::ZeroDivisor);
 
-    // Right to left over the bits of the exponent: x runs through a^(2^i)
-    // mod C (a itself, unreduced, at first) and r gathers the powers of the
-    // set bits.
-    const TModulus modulus(c);
-    TBigNum r;
-    detail::SetZero(r);
-    r[1] = 1;
-    TBigNum e = b;
-    TBigNum x = a;
-    TBigProduct p;
-    do {
-        if (IsOdd(e)) MultiplyReduce(r, x, modulus, p, r);
-        HalveInPlace(e);
-        if (!IsZero(e)) MultiplyReduce(x, x, modulus, p, x);
-    } while (!IsZero(e));
-    out = r;
+    Word x[kW], e[kW], m[kW];
+    const int xn = detail::LoadWords(a, x);
+    const int en = detail::LoadWords(b, e);
+    int mn = detail::LoadWords(c, m);
+
+    // C = 2^k m with m odd.
+    int k = 0;
+    while (m[k / 64] == 0) k += 64;
+    k += std::countr_zero(m[k / 64]);
+    detail::ShiftRightN(m, m + k / 64, mn - k / 64, k % 64);
+    mn = detail::Significant(m, mn - k / 64);
+    const bool oddPartIsOne = mn == 1 && m[0] == 1;
+
+    Word r[2 * kW] = {};
+    if (k == 0) {
+        if (!oddPartIsOne) PowerOdd(x, xn, e, en, m, mn, r);  // C = 1 leaves 0
+    } else if (oddPartIsOne) {
+        PowerOfTwoModulus(x, xn, e, en, k, r);
+    } else {
+        // r1 = a^e mod m, r2 = a^e mod 2^k, and the one r < C = 2^k m that
+        // meets both: r = r1 + m ((r2 - r1) / m mod 2^k).
+        Word r1[kW] = {}, r2[kW] = {}, inverse[kW], h[kW] = {};
+        PowerOdd(x, xn, e, en, m, mn, r1);
+        PowerOfTwoModulus(x, xn, e, en, k, r2);
+        const TPowerOfTwo low(k);
+        InverseModPowerOfTwo(m, mn, k, inverse);
+        detail::SubN(h, r2, r1, low.n);
+        low.Mul(h, h, inverse);
+        detail::MulN(r, m, mn, h, low.n);
+        Word carry = detail::AddN(r, r, r1, mn);
+        for (int i = mn; carry != 0; ++i) carry = ++r[i] == 0;  // r < C: it ends in time
+    }
+    detail::StoreWords(r, kW, out);
 }
 
 int IsOdd(const TBigNum& n) { return static_cast<int>(n[1] & 1); }

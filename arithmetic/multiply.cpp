@@ -1,48 +1,42 @@
-// Schoolbook multiplication into a product or a number record.
-#include <algorithm>
-
+// Multiplication into a product or a number record.
 #include "arifmetic.h"
 #include "limbs.h"
+#include "words.h"
 
 namespace arifmetic {
 
-void detail::MultiplyLimbs(ConstLimbs a, ConstLimbs b, Limbs p) {
-    // Row by row over b's limbs; each row adds a * b[i] into p[i...] with one
-    // carry chain. (2^32 - 1)^2 + 2 (2^32 - 1) < 2^64, so a step never
-    // overflows.
-    for (std::size_t i = 0; i < b.size(); ++i) {
-        const std::uint64_t bi = b[i];
-        std::uint64_t carry = 0;
-        for (std::size_t j = 0; j < a.size(); ++j) {
-            const std::uint64_t t = a[j] * bi + p[i + j] + carry;
-            p[i + j] = static_cast<std::uint32_t>(t);
-            carry = t >> 32;
-        }
-        p[i + a.size()] = static_cast<std::uint32_t>(carry);
+using detail::Word;
+
+namespace {
+
+// p <- a * b in words; returns the number of words of p.
+int Multiply(const TBigNum& a, const TBigNum& b, Word* p) {
+    Word x[detail::kNumWords], y[detail::kNumWords];
+    const int xn = detail::LoadWords(a, x);
+    if (&a == &b) {
+        detail::SqrN(p, x, xn);
+        return 2 * xn;
     }
+    const int yn = detail::LoadWords(b, y);
+    detail::MulN(p, x, xn, y, yn);
+    return xn + yn;
 }
+
+}  // namespace
 
 void MulProduct(const TBigNum& a, const TBigNum& b, const TBigNum&, TBigProduct& p) {
-    p.fill(0);
-    p[0] = a[0] + b[0];
-    detail::MultiplyLimbs(detail::LimbsOf(a), detail::LimbsOf(b), detail::LimbsOf(p));
-    detail::Shorten(p);
+    Word w[detail::kProductWords];
+    detail::StoreWords(w, Multiply(a, b, w), p);
 }
 
-void MulShort(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& p) {
-    if (a[0] + b[0] <= kMaxLimbs) {
-        p.fill(0);
-        p[0] = a[0] + b[0];
-        detail::MultiplyLimbs(detail::LimbsOf(a), detail::LimbsOf(b), detail::LimbsOf(p));
-        detail::Shorten(p);
-        return;
+void MulShort(const TBigNum& a, const TBigNum& b, const TBigNum&, TBigNum& p) {
+    Word w[detail::kProductWords];
+    const int words = Multiply(a, b, w);
+    if (detail::LimbCount(w, words) > kMaxLimbs) {
+        detail::SetZero(p);
+        throw EBigNum(TRefusal::TooLarge);
     }
-    // The counts alone do not tell whether the product fits: form it whole.
-    TBigProduct full;
-    MulProduct(a, b, c, full);
-    detail::SetZero(p);
-    if (full[0] > kMaxLimbs) throw EBigNum(TRefusal::TooLarge);
-    std::copy_n(full.begin(), full[0] + 1, p.begin());
+    detail::StoreWords(w, words, p);
 }
 
 }  // namespace arifmetic

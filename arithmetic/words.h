@@ -1,0 +1,124 @@
+// Kernels on 64-bit words, the working form of the heavy routines.
+//
+// A record's 32-bit limbs, least significant first, are on a little-endian
+// machine the same bytes as 64-bit words over pairs of limbs, so a routine
+// loads its operands into local word arrays, computes there, and stores the
+// result back. Kernels take raw pointers and sizes in the style of GMP's mpn
+// layer: results first, then inputs, then sizes; sizes are at least 1 unless
+// a contract says otherwise.
+#pragma once
+
+#include <bit>
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+
+#include "arifmetic.h"
+
+namespace arifmetic::detail {
+
+static_assert(std::endian::native == std::endian::little,
+              "records are read as 64-bit words over pairs of limbs");
+
+using Word = std::uint64_t;
+__extension__ typedef unsigned __int128 DWord;  // a GCC and Clang extension
+
+constexpr int kNumWords = (kMaxLimbs + 1) / 2;             // 33: a TBigNum
+constexpr int kProductWords = (kMaxProductLimbs + 1) / 2;  // 66: a TBigProduct
+
+// w[0..words) <- limbs 1..count of a record, count >= 1; returns the number
+// of significant words (at least 1).
+template <std::size_t N>
+int LoadWords(const std::array<std::uint32_t, N>& r, Word* w) {
+    const std::uint32_t count = r[0];
+    assert(count >= 1 && count < N);
+    int words = static_cast<int>((count + 1) / 2);
+    w[words - 1] = 0;
+    std::memcpy(w, &r[1], count * sizeof(std::uint32_t));
+    while (words > 1 && w[words - 1] == 0) --words;
+    return words;
+}
+
+// The count in 32-bit limbs of w[0..words), at least 1.
+inline std::uint32_t LimbCount(const Word* w, int words) {
+    while (words > 1 && w[words - 1] == 0) --words;
+    return static_cast<std::uint32_t>(2 * words - ((w[words - 1] >> 32) == 0 ? 1 : 0));
+}
+
+// r <- w[0..words) in normal form, the rest of r cleared. The value must fit
+// the record.
+template <std::size_t N>
+void StoreWords(const Word* w, int words, std::array<std::uint32_t, N>& r) {
+    const std::uint32_t count = LimbCount(w, words);
+    assert(count < N);
+    r.fill(0);
+    r[0] = count;
+    std::memcpy(&r[1], w, count * sizeof(std::uint32_t));
+}
+
+// Number of significant words of w[0..n), at least 1.
+inline int Significant(const Word* w, int n) {
+    while (n > 1 && w[n - 1] == 0) --n;
+    return n;
+}
+
+// ---- Linear kernels ----
+
+// r <- a + b over n words (n may be 0); returns the carry.
+Word AddN(Word* r, const Word* a, const Word* b, int n);
+// r <- a - b over n words (n may be 0); returns the borrow.
+Word SubN(Word* r, const Word* a, const Word* b, int n);
+// -1, 0, 1 as a < b, a = b, a > b, over n words each.
+int CompareN(const Word* a, const Word* b, int n);
+// r <- a * 2^s over n words, 0 <= s <= 63; returns the bits shifted out.
+Word ShiftLeftN(Word* r, const Word* a, int n, int s);
+// r <- a div 2^s over n words, 0 <= s <= 63.
+void ShiftRightN(Word* r, const Word* a, int n, int s);
+
+// ---- Multiplication ----
+
+// p[0..an+bn) <- a * b. p must not overlap a or b.
+void MulN(Word* p, const Word* a, int an, const Word* b, int bn);
+// p[0..2n) <- a * a, cheaper than MulN(a, a). p must not overlap a.
+void SqrN(Word* p, const Word* a, int n);
+// r[0..n) += a[0..n) * b; returns the carry word.
+Word AddMul1(Word* r, const Word* a, int n, Word b);
+// r[0..n) -= a[0..n) * b; returns the borrow word.
+Word SubMul1(Word* r, const Word* a, int n, Word b);
+
+// ---- Division ----
+
+// The divisor d (highest bit set) with its reciprocal floor((2^128 - 1) / d)
+// - 2^64, for dividing two words by d with multiplications only (Möller and
+// Granlund, "Improved division by invariant integers", 2011).
+struct Reciprocal {
+    Word d;
+    Word v;
+    explicit Reciprocal(Word divisor)
+        : d(divisor), v(static_cast<Word>((((DWord)~divisor) << 64 | ~Word{0}) / divisor)) {}
+};
+
+// q <- (u1, u0) div d, returns (u1, u0) mod d; requires u1 < d.
+inline Word Div2By1(Word u1, Word u0, const Reciprocal& rec, Word& q) {
+    DWord p = (DWord)rec.v * u1 + (((DWord)u1 << 64) | u0);
+    Word q1 = static_cast<Word>(p >> 64) + 1;
+    const Word q0 = static_cast<Word>(p);
+    Word r = u0 - q1 * rec.d;
+    if (r > q0) {
+        --q1;
+        r += rec.d;
+    }
+    if (r >= rec.d) {
+        ++q1;
+        r -= rec.d;
+    }
+    q = q1;
+    return r;
+}
+
+// q[0..an-bn+1) <- a div b, r[0..bn) <- a mod b, for an >= bn and b's top
+// word non-zero; an <= kProductWords + 1, bn <= kNumWords. q may be null
+// when only the remainder is wanted. No output may overlap an input.
+void DivRemN(Word* q, Word* r, const Word* a, int an, const Word* b, int bn);
+
+}  // namespace arifmetic::detail
