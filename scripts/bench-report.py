@@ -278,6 +278,16 @@ def package_version(name):
         return "?"
 
 
+def source_revision():
+    """The measured source's commit, from git when the tree is a checkout."""
+    try:
+        r = subprocess.run(["git", "-C", ROOT, "describe", "--always", "--dirty"],
+                           capture_output=True, text=True)
+        return r.stdout.strip() if r.returncode == 0 else ""
+    except OSError:
+        return ""
+
+
 def machine_lines(res, repetitions, min_time):
     ctx = res.context
     cpus = ctx.get("num_cpus", os.cpu_count())
@@ -295,8 +305,9 @@ def machine_lines(res, repetitions, min_time):
             "compiled into the suite, in its build type)"
             if ctx.get("library_build_type") == "debug" else ""),
         "- Method: median CPU time of %d repetitions (each at least %g s) per benchmark; "
-        "ran %s%s" % (
+        "ran %s%s%s" % (
             repetitions, min_time, ctx.get("date", "?"),
+            (" on commit %s" % ctx["report_commit"]) if ctx.get("report_commit") else "",
             ("; load average at start %s" % ", ".join("%.2f" % x for x in load)) if load else ""),
     ]
     return lines
@@ -386,13 +397,16 @@ def has_matplotlib(python):
         return False
 
 
-def make_plot(res, json_path, out_png, title):
+def make_plot(res, json_path, out_png, title, tool="auto"):
     """Draws the sweep; returns True when the image was written."""
     series = sweep_series(res)
     if not series:
         log("no sweep results: plot skipped")
         return False
     os.makedirs(os.path.dirname(out_png), exist_ok=True)
+    if tool == "gnuplot":
+        plot_gnuplot(series, out_png, title)
+        return True
     try:
         plot_matplotlib(series, out_png, title)
         return True
@@ -506,11 +520,15 @@ def main():
     ap.add_argument("--min-time", type=float, default=0.2,
                     help="seconds per repetition at least (default 0.2)")
     ap.add_argument("--filter", default="", help="--benchmark_filter regex (default all)")
+    ap.add_argument("--commit", default=source_revision(),
+                    help="the measured source's commit, for the report (default: git describe)")
     ap.add_argument("--json", help="report this JSON file of an earlier run instead of running")
     ap.add_argument("--keep-json", help="also save the run's JSON here")
     ap.add_argument("--readme", default=os.path.join(ROOT, "README.md"))
     ap.add_argument("--plot", default=os.path.join(ROOT, "docs", "bench-sweep.png"))
     ap.add_argument("--no-readme", action="store_true", help="print the section only")
+    ap.add_argument("--plot-with", choices=["auto", "gnuplot"], default="auto",
+                    help="auto: matplotlib, else gnuplot (default)")
     ap.add_argument("--plot-only", action="store_true", help=argparse.SUPPRESS)
     ap.add_argument("--title", default="", help=argparse.SUPPRESS)
     args = ap.parse_args()
@@ -536,6 +554,7 @@ def main():
             data = json.load(f)
         data.setdefault("context", {})["report_repetitions"] = args.repetitions
         data["context"]["report_min_time"] = args.min_time
+        data["context"]["report_commit"] = args.commit
         with open(json_path, "w") as f:
             json.dump(data, f, indent=1)
         if args.keep_json:
@@ -547,7 +566,7 @@ def main():
     min_time = res.context.get("report_min_time", args.min_time)
 
     title = "bigcalc vs GMP, %s, %s" % (cpu_model(), res.context.get("date", "")[:10])
-    have_plot = make_plot(res, json_path, args.plot, title) or os.path.exists(args.plot)
+    have_plot = make_plot(res, json_path, args.plot, title, args.plot_with) or os.path.exists(args.plot)
     plot_rel = os.path.relpath(args.plot, os.path.dirname(os.path.abspath(args.readme)))
     text = section(res, reps, min_time, plot_rel, have_plot)
     if args.no_readme:
