@@ -54,6 +54,26 @@ std::string CharacterAt(const std::string& text, std::size_t at) {
     return text.substr(at, length);
 }
 
+// The value of the eight decimal digits at p, most significant first, all
+// at once: digits are paired, then the pairs, then the quadruples.
+Word EightDigits(const char* p) {
+    Word v;
+    std::memcpy(&v, p, sizeof v);
+    v -= 0x3030303030303030ull;
+    v = v * 10 + (v >> 8);
+    return (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+            (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+           32;
+}
+
+// The value of the `count` <= 19 decimal digits at p.
+Word DigitsValue(const char* p, std::size_t count) {
+    Word v = 0;
+    for (; count >= 8; count -= 8, p += 8) v = v * 100000000 + EightDigits(p);
+    for (; count > 0; --count, ++p) v = v * 10 + static_cast<Word>(*p - '0');
+    return v;
+}
+
 // The value of the decimal digits text[from..to) into w; returns the number
 // of words, or 0 when the value is 2^2080 or more.
 int ParseDigits(const std::string& text, std::size_t from, std::size_t to, Word* w) {
@@ -64,8 +84,7 @@ int ParseDigits(const std::string& text, std::size_t from, std::size_t to, Word*
     std::size_t step = (to - from) % kChunkDigits;
     if (step == 0) step = kChunkDigits;
     for (std::size_t at = from; at < to; at += step, step = kChunkDigits) {
-        Word carry = 0;
-        for (std::size_t i = at; i < at + step; ++i) carry = carry * 10 + static_cast<Word>(text[i] - '0');
+        Word carry = DigitsValue(text.data() + at, step);
         const Word scale = kPowersOfTen[step];
         for (int i = 0; i < n; ++i) {
             const DWord t = (DWord)w[i] * scale + carry;

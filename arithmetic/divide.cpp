@@ -48,7 +48,7 @@ void ReduceProduct(TBigProduct& u, const TBigNum& v, int s) {
     Word x[detail::kProductWords];
     const int xn = detail::LoadWords(u, x);
     if (xn < mn) return;
-    Word rw[detail::kNumWords];
+    Word rw[detail::kProductWords];
     detail::DivRemN(nullptr, rw, x, xn, m, mn);
     detail::StoreWords(rw, mn, u);
 }

@@ -1,21 +1,36 @@
 #include "words.h"
 
-#if defined(__x86_64__)
-#include <x86intrin.h>
-#endif
 
 namespace arifmetic::detail {
 
-Word AddN(Word* r, const Word* a, const Word* b, int n) {
-#if defined(__x86_64__)
-    unsigned char c = 0;
-    for (int i = 0; i < n; ++i) {
-        unsigned long long s;
-        c = _addcarry_u64(c, a[i], b[i], &s);
-        r[i] = s;
-    }
-    return c;
+#if defined(__x86_64__) && defined(__GNUC__)
+// One adc (sbb) a word, the carry held in the flag across the loop: lea and
+// dec leave it alone. (The compilers' own code for _addcarry_u64 loops saves
+// and restores the flag on every word.)
+#define BIGCALC_CARRY_LOOP(op)                                             \
+    Word carry = 0;                                                        \
+    if (n <= 0) return 0;                                                  \
+    long count = n;                                                        \
+    __asm__(                                                               \
+        "xor %%r8d, %%r8d\n\t"                                              \
+        "1:\n\t"                                                            \
+        "mov (%[a],%%r8,8), %%rax\n\t"                                      \
+        op " (%[b],%%r8,8), %%rax\n\t"                                      \
+        "mov %%rax, (%[r],%%r8,8)\n\t"                                      \
+        "lea 1(%%r8), %%r8\n\t"                                             \
+        "dec %[n]\n\t"                                                      \
+        "jnz 1b\n\t"                                                        \
+        "setc %b[c]"                                                       \
+        : [n] "+r"(count), [c] "+r"(carry)                                 \
+        : [a] "r"(a), [b] "r"(b), [r] "r"(r)                               \
+        : "rax", "r8", "cc", "memory");                                    \
+    return carry
+
+Word AddN(Word* r, const Word* a, const Word* b, int n) { BIGCALC_CARRY_LOOP("adc"); }
+Word SubN(Word* r, const Word* a, const Word* b, int n) { BIGCALC_CARRY_LOOP("sbb"); }
+#undef BIGCALC_CARRY_LOOP
 #else
+Word AddN(Word* r, const Word* a, const Word* b, int n) {
     Word c = 0;
     for (int i = 0; i < n; ++i) {
         const DWord t = (DWord)a[i] + b[i] + c;
@@ -23,19 +38,9 @@ Word AddN(Word* r, const Word* a, const Word* b, int n) {
         c = static_cast<Word>(t >> 64);
     }
     return c;
-#endif
 }
 
 Word SubN(Word* r, const Word* a, const Word* b, int n) {
-#if defined(__x86_64__)
-    unsigned char c = 0;
-    for (int i = 0; i < n; ++i) {
-        unsigned long long s;
-        c = _subborrow_u64(c, a[i], b[i], &s);
-        r[i] = s;
-    }
-    return c;
-#else
     Word c = 0;
     for (int i = 0; i < n; ++i) {
         const DWord t = (DWord)a[i] - b[i] - c;
@@ -43,8 +48,8 @@ Word SubN(Word* r, const Word* a, const Word* b, int n) {
         c = static_cast<Word>(t >> 64) & 1;
     }
     return c;
-#endif
 }
+#endif
 
 int CompareN(const Word* a, const Word* b, int n) {
     for (int i = n; i-- > 0;)
@@ -72,14 +77,83 @@ void ShiftRightN(Word* r, const Word* a, int n, int s) {
     r[n - 1] = a[n - 1] >> s;
 }
 
-Word AddMul1(Word* r, const Word* a, int n, Word b) {
-    Word carry = 0;
+namespace {
+
+// r[0..n) += a[0..n) * b + carry in portable C++; returns the carry word.
+Word AddMul1Portable(Word* r, const Word* a, int n, Word b, Word carry) {
     for (int j = 0; j < n; ++j) {
         const DWord t = (DWord)a[j] * b + r[j] + carry;  // < 2^128: no overflow
         r[j] = static_cast<Word>(t);
         carry = static_cast<Word>(t >> 64);
     }
     return carry;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same over 4 * blocks words with mulx, adcx and adox: the low halves of
+// the products are added into r on the carry flag's chain and the high
+// halves on the overflow flag's, so the two chains run side by side. The
+// loop counter moves with lea and jrcxz, which leave both flags alone.
+// carry + the two chains' last carries cannot overflow: the exact result
+// fits n + 1 words.
+Word AddMul1Adx(Word* r, const Word* a, long blocks, Word b, Word carry) {
+    __asm__(
+        "xor %%r9d, %%r9d\n\t"  // clears CF and OF
+        "1:\n\t"
+        "mulx 0(%[a]), %%r9, %%r10\n\t"
+        "adcx 0(%[r]), %%r9\n\t"
+        "adox %[hi], %%r9\n\t"
+        "mov %%r9, 0(%[r])\n\t"
+        "mulx 8(%[a]), %%r9, %[hi]\n\t"
+        "adcx 8(%[r]), %%r9\n\t"
+        "adox %%r10, %%r9\n\t"
+        "mov %%r9, 8(%[r])\n\t"
+        "mulx 16(%[a]), %%r9, %%r10\n\t"
+        "adcx 16(%[r]), %%r9\n\t"
+        "adox %[hi], %%r9\n\t"
+        "mov %%r9, 16(%[r])\n\t"
+        "mulx 24(%[a]), %%r9, %[hi]\n\t"
+        "adcx 24(%[r]), %%r9\n\t"
+        "adox %%r10, %%r9\n\t"
+        "mov %%r9, 24(%[r])\n\t"
+        "lea 32(%[a]), %[a]\n\t"
+        "lea 32(%[r]), %[r]\n\t"
+        "lea -1(%[k]), %[k]\n\t"
+        "jrcxz 2f\n\t"
+        "jmp 1b\n\t"
+        "2:\n\t"
+        "mov $0, %%r9d\n\t"
+        "adcx %%r9, %[hi]\n\t"
+        "adox %%r9, %[hi]"
+        : [a] "+r"(a), [r] "+r"(r), [k] "+c"(blocks), [hi] "+r"(carry)
+        : "d"(b)
+        : "r9", "r10", "cc", "memory");
+    return carry;
+}
+
+bool CpuHasAdx() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("adx") && __builtin_cpu_supports("bmi2");
+}
+#endif
+
+}  // namespace
+
+#if defined(__x86_64__) && defined(__GNUC__)
+bool gUseAdx = CpuHasAdx();
+#else
+bool gUseAdx = false;
+#endif
+
+Word AddMul1(Word* r, const Word* a, int n, Word b) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (gUseAdx && n >= 4) {
+        const int head = n % 4;
+        const Word carry = AddMul1Portable(r, a, head, b, 0);
+        return AddMul1Adx(r + head, a + head, n / 4, b, carry);
+    }
+#endif
+    return AddMul1Portable(r, a, n, b, 0);
 }
 
 Word SubMul1(Word* r, const Word* a, int n, Word b) {

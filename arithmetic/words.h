@@ -15,6 +15,10 @@
 
 #include "arifmetic.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace arifmetic::detail {
 
 static_assert(std::endian::native == std::endian::little,
@@ -26,15 +30,40 @@ __extension__ typedef unsigned __int128 DWord;  // a GCC and Clang extension
 constexpr int kNumWords = (kMaxLimbs + 1) / 2;             // 33: a TBigNum
 constexpr int kProductWords = (kMaxProductLimbs + 1) / 2;  // 66: a TBigProduct
 
-// w[0..words) <- limbs 1..count of a record, count >= 1; returns the number
-// of significant words (at least 1).
+// Number of significant words of w[0..n), at least 1.
+inline int Significant(const Word* w, int n) {
+    while (n > 1 && w[n - 1] == 0) --n;
+    return n;
+}
+
+// dst[0..N) <- src[0..N), for the fixed sizes of whole records. Sixteen
+// bytes at a time: the compilers' own copy of a few hundred bytes is a
+// `rep movs`, whose start-up costs more than the copy on some processors.
+template <std::size_t N>
+inline void CopyLimbs(void* dst, const void* src) {
+    auto* d = static_cast<unsigned char*>(dst);
+    const auto* s = static_cast<const unsigned char*>(src);
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= N * 4; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+#endif
+    for (; i < N * 4; i += 4) std::memcpy(d + i, s + i, 4);
+}
+
+// w[0..W) <- all limbs of a record (W = kNumWords or kProductWords, so
+// that the copy has a fixed size and needs no loop); returns the number of
+// significant words, at least 1. The record's words above its count are
+// zero, so are w's above the returned number.
 template <std::size_t N>
 int LoadWords(const std::array<std::uint32_t, N>& r, Word* w) {
+    static_assert(N % 2 == 0, "a record is a count and an odd number of limbs");
     const std::uint32_t count = r[0];
     assert(count >= 1 && count < N);
+    w[N / 2 - 1] = 0;
+    CopyLimbs<N - 1>(w, &r[1]);
     int words = static_cast<int>((count + 1) / 2);
-    w[words - 1] = 0;
-    std::memcpy(w, &r[1], count * sizeof(std::uint32_t));
     while (words > 1 && w[words - 1] == 0) --words;
     return words;
 }
@@ -46,20 +75,16 @@ inline std::uint32_t LimbCount(const Word* w, int words) {
 }
 
 // r <- w[0..words) in normal form, the rest of r cleared. The value must fit
-// the record.
+// the record. w has room for the whole record (N / 2 words); its words from
+// `words` up are cleared on the way.
 template <std::size_t N>
-void StoreWords(const Word* w, int words, std::array<std::uint32_t, N>& r) {
+void StoreWords(Word* w, int words, std::array<std::uint32_t, N>& r) {
+    words = Significant(w, words);
     const std::uint32_t count = LimbCount(w, words);
     assert(count < N);
-    r.fill(0);
+    std::memset(w + words, 0, (N / 2 - static_cast<std::size_t>(words)) * sizeof(Word));
     r[0] = count;
-    std::memcpy(&r[1], w, count * sizeof(std::uint32_t));
-}
-
-// Number of significant words of w[0..n), at least 1.
-inline int Significant(const Word* w, int n) {
-    while (n > 1 && w[n - 1] == 0) --n;
-    return n;
+    CopyLimbs<N - 1>(&r[1], w);  // the top limb of w is zero
 }
 
 // ---- Linear kernels ----
@@ -81,8 +106,12 @@ void ShiftRightN(Word* r, const Word* a, int n, int s);
 void MulN(Word* p, const Word* a, int an, const Word* b, int bn);
 // p[0..2n) <- a * a, cheaper than MulN(a, a). p must not overlap a.
 void SqrN(Word* p, const Word* a, int n);
-// r[0..n) += a[0..n) * b; returns the carry word.
+// r[0..n) += a[0..n) * b; returns the carry word. n may be 0.
 Word AddMul1(Word* r, const Word* a, int n, Word b);
+
+// Whether AddMul1 runs on the mulx/adcx/adox kernel: set at start-up from
+// the processor's features; tests clear it to reach the portable kernel.
+extern bool gUseAdx;
 // r[0..n) -= a[0..n) * b; returns the borrow word.
 Word SubMul1(Word* r, const Word* a, int n, Word b);
 
