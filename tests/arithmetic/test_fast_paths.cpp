@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "gmp_oracle.h"
+#include "words.h"
 
 namespace {
 
@@ -102,6 +103,25 @@ TEST(DividePaths, OneWordAndLongerDivisors) {
             EXPECT_TRUE(Holds(q, a / b)) << Hex(a) << " / " << Hex(b);
             EXPECT_TRUE(Holds(r, a % b)) << Hex(a) << " % " << Hex(b);
         }
+}
+
+// Where the processor has mulx, adcx and adox, multiply-add runs on a kernel
+// of its own; the portable one must give the same words.
+TEST(KernelPaths, PortableAndAdxMultiplyAddAgree) {
+    const bool adx = arifmetic::detail::gUseAdx;
+    for (const bool use : {false, true}) {
+        arifmetic::detail::gUseAdx = use;
+        SCOPED_TRACE(use ? "adx kernel" : "portable kernel");
+        for (unsigned long bits = 1; bits < 2080; bits += 97) {
+            const mpz_class a = RandomBits(bits), b = RandomBits(2080 - bits);
+            arifmetic::TBigProduct p;
+            arifmetic::MulProduct(BigNum(a), BigNum(b), BigNum(1), p);
+            EXPECT_TRUE(Holds(p, a * b)) << Hex(a) << " * " << Hex(b);
+        }
+        ExpectPowMod(RandomBits(2079), RandomBits(300), RandomBits(2048) | 1);
+        ExpectPowMod(RandomBits(2079), RandomBits(300), RandomBits(1024) << 5);
+    }
+    arifmetic::detail::gUseAdx = adx;
 }
 
 }  // namespace
