@@ -1,0 +1,96 @@
+// CompareBigNum, AddMod and SubMod against GMP.
+//
+// AddMod: S = A + B, less C once when A + B >= C; a result of 2^2080 or more
+// is refused with EBigNum(TooLarge) and S left zero.
+// SubMod: D = A - B when A > B, otherwise A + C - B, wrapping to
+// 2^(32n) - (B - A - C) when A + C < B; D has n limbs, n the larger of B's
+// count and the minuend's (A, or A + C) capped at 65, and may keep zero top
+// limbs. It never refuses.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz_support.h"
+
+using namespace bigcalc::fuzz;
+
+namespace {
+
+int CompareCode(const mpz_class& a, const mpz_class& b) { return a == b ? 0 : a < b ? 1 : 2; }
+
+void CheckCompare(const char* what, const TBigNum& a, const TBigNum& b, const mpz_class& va,
+                  const mpz_class& vb) {
+    TCase c("CompareBigNum");
+    c.Operand("A", a);
+    c.Operand("B", b);
+    int code = -1;
+    const TOutcome got = Run([&] { code = arifmetic::CompareBigNum(a, b); });
+    c.ExpectOutcome(got, Returned());
+    if (code != CompareCode(va, vb))
+        c.Fail(std::string(what) + ": returned " + std::to_string(code) + ", expected " +
+               std::to_string(CompareCode(va, vb)));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    TInput in(data, size);
+    mpz_class v[3];
+    v[0] = in.Value(kMaxLimbs);
+    v[1] = in.Value(kMaxLimbs, std::span(v, 1));
+    v[2] = in.Value(kMaxLimbs, std::span(v, 2));
+    const mpz_class &va = v[0], &vb = v[1], &vc = v[2];
+    const std::uint8_t flags = in.Byte();
+    const std::uint8_t junk = in.Byte();
+
+    const auto a = InputRecord<TBigNum>(va);
+    // Equal operands may also be one record: the inputs are only read.
+    const auto bOwn = InputRecord<TBigNum>(vb);
+    const TBigNum& b = (flags & 1) && va == vb ? a : bOwn;
+    const auto c = InputRecord<TBigNum>(vc);
+    const TBigNum savedA = a, savedB = b, savedC = c;
+
+    CheckCompare("A against B", a, b, va, vb);
+    CheckCompare("B against A", b, a, vb, va);
+    CheckCompare("A against itself", a, a, va, va);
+
+    {
+        TCase t("AddMod");
+        t.Operand("A", a);
+        t.Operand("B", b);
+        t.Operand("C", c);
+        auto s = JunkOutput<TBigNum>(junk);
+        const TOutcome got = Run([&] { arifmetic::AddMod(a, b, c, s.rec); });
+        const mpz_class sum = va + vb;
+        const mpz_class want = sum >= vc ? mpz_class(sum - vc) : sum;
+        if (want >= Capacity()) {
+            t.Note("A + B - C is " + Show(want));
+            t.ExpectOutcome(got, Refused(TRefusal::TooLarge));
+            ExpectHolds(t, "S (left zero)", s, 0);
+        } else {
+            t.ExpectOutcome(got, Returned());
+            ExpectHolds(t, "S", s, want);
+        }
+        ExpectUnchanged(t, "A", a, savedA);
+        ExpectUnchanged(t, "B", b, savedB);
+        ExpectUnchanged(t, "C", c, savedC);
+    }
+    {
+        TCase t("SubMod");
+        t.Operand("A", a);
+        t.Operand("B", b);
+        t.Operand("C", c);
+        auto d = JunkOutput<TBigNum>(static_cast<std::uint8_t>(junk ^ 0x5A));
+        const TOutcome got = Run([&] { arifmetic::SubMod(a, b, c, d.rec); });
+        const mpz_class minuend = va > vb ? va : mpz_class(va + vc);
+        const int n = std::min(kMaxLimbs, std::max(LimbCount(vb), LimbCount(minuend)));
+        mpz_class want = minuend - vb;
+        if (want < 0) want += LimbPower(n);
+        t.ExpectOutcome(got, Returned());
+        ExpectHolds(t, "D", d, want, n);
+        ExpectUnchanged(t, "A", a, savedA);
+        ExpectUnchanged(t, "B", b, savedB);
+        ExpectUnchanged(t, "C", c, savedC);
+    }
+    return 0;
+}

@@ -1,0 +1,115 @@
+// DivMod, ReduceProduct and the normalising helpers against GMP.
+//
+// DivMod: Q = A div B, R = A mod B, B given back word for word; a zero B is
+// refused with EBigNum(ZeroDivisor) before anything is written.
+// ReduceProduct: U = U mod C in place, for V = C shifted left by
+// s = LeadingZeroBits(C's top limb); U is left alone when it has fewer limbs
+// than V, and V is not changed.
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz_support.h"
+
+using namespace bigcalc::fuzz;
+
+namespace {
+
+void CheckDivMod(const mpz_class& va, const mpz_class& vb, std::uint8_t junk) {
+    const auto a = InputRecord<TBigNum>(va);
+    auto b = InputRecord<TBigNum>(vb);  // borrowed by DivMod
+    const TBigNum savedA = a, savedB = b;
+    auto q = JunkOutput<TBigNum>(junk);
+    auto r = JunkOutput<TBigNum>(static_cast<std::uint8_t>(junk ^ 0x5A));
+    const TBigNum junkQ = q.rec, junkR = r.rec;
+
+    TCase t("DivMod");
+    t.Operand("A", a);
+    t.Operand("B (before the call)", savedB);
+    const TOutcome got = Run([&] { arifmetic::DivMod(a, b, q.rec, r.rec); });
+    ExpectUnchanged(t, "A", a, savedA);
+    ExpectUnchanged(t, "B (borrowed, to be given back)", b, savedB);
+    if (vb == 0) {
+        t.ExpectOutcome(got, Refused(TRefusal::ZeroDivisor));
+        ExpectUnchanged(t, "Q (after a refusal)", q.rec, junkQ);
+        ExpectUnchanged(t, "R (after a refusal)", r.rec, junkR);
+        if (!q.Intact() || !r.Intact()) t.Fail("a guard word next to Q or R was overwritten");
+        return;
+    }
+    t.ExpectOutcome(got, Returned());
+    ExpectHolds(t, "Q", q, mpz_class(va / vb));
+    ExpectHolds(t, "R", r, mpz_class(va % vb));
+}
+
+void CheckReduceProduct(const mpz_class& vu, const mpz_class& vc) {
+    const auto c = InputRecord<TBigNum>(vc);
+    const int s = std::countl_zero((c)[(c)[0]]);
+    const auto shift = static_cast<unsigned>(s);
+    const auto v = InputRecord<TBigNum>(vc << shift, LimbCount(vc));
+    const TBigNum savedV = v;
+    auto u = JunkOutput<TBigProduct>(0);  // only the guards matter here
+    Store(vu, u.rec);
+    const TBigProduct savedU = u.rec;
+
+    TCase t("ReduceProduct");
+    t.Operand("U (before the call)", savedU);
+    t.Operand("V", v);
+    t.Operand("C (V shifted back)", c);
+    t.Note("s = " + std::to_string(s));
+    const TOutcome got = Run([&] { arifmetic::ReduceProduct(u.rec, v, s); });
+    t.ExpectOutcome(got, Returned());
+    ExpectUnchanged(t, "V", v, savedV);
+    if (LimbCount(vu) < LimbCount(vc)) {
+        if (!u.Intact()) t.Fail("a guard word next to U was overwritten");
+        ExpectUnchanged(t, "U (fewer limbs than V)", u.rec, savedU);
+    } else {
+        ExpectHolds(t, "U", u, mpz_class(vu % vc));
+    }
+}
+
+void CheckHelpers(const mpz_class& vn, std::uint32_t word, int s) {
+    TCase t("LeadingZeroBits");
+    t.Note("x = " + std::to_string(word));
+    int zeros = -1;
+    t.ExpectOutcome(Run([&] { zeros = arifmetic::LeadingZeroBits(word); }), Returned());
+    if (zeros != std::countl_zero(word))
+        t.Fail("returned " + std::to_string(zeros) + ", expected " +
+               std::to_string(std::countl_zero(word)));
+
+    // Limbs shifted left by s bits, the bits leaving the top limb lost, the
+    // count unchanged.
+    TCase h("ShiftLeftInPlace");
+    auto n = JunkOutput<TBigNum>(0);
+    Store(vn, n.rec);
+    const TBigNum saved = n.rec;
+    h.Operand("N (before the call)", saved);
+    h.Note("s = " + std::to_string(s));
+    h.ExpectOutcome(Run([&] { arifmetic::ShiftLeftInPlace(s, n.rec); }), Returned());
+    const int count = LimbCount(vn);
+    ExpectHolds(h, "N", n, mpz_class((vn << static_cast<unsigned>(s)) % LimbPower(count)), count);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    TInput in(data, size);
+    // The divisor first, so that the dividend can be drawn as a multiple of
+    // it plus or minus a little (where the trial digits go wrong).
+    mpz_class v[3];
+    v[0] = in.Value(kMaxLimbs);                              // B
+    v[1] = in.Value(kMaxLimbs, std::span(v, 1));             // A
+    v[2] = in.NonZeroValue(kMaxLimbs, std::span(v, 2));      // C, the modulus
+    const std::uint8_t flags = in.Byte();
+    const std::uint8_t junk = in.Byte();
+
+    CheckDivMod(v[1], v[0], junk);
+
+    // The product to reduce: A * B as the modular routines form it, or any
+    // value of up to 130 limbs.
+    mpz_class u = v[0] * v[1];
+    if (flags & 1) u = in.Value(2 * kMaxLimbs, std::span(v, 3));
+    CheckReduceProduct(u, v[2]);
+
+    CheckHelpers(v[1], in.Word(), in.Byte() % 32);
+    return 0;
+}

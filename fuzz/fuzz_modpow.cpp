@@ -1,0 +1,130 @@
+// MulMod, PowMod and the exponent helpers (IsOdd, HalveInPlace, IsZero)
+// against GMP.
+//
+// MulMod: Out = (A * B) mod C; C = 0 is refused with EBigNum(ZeroDivisor),
+// Out unchanged. PowMod: Out = A^E mod C, E = 0 giving 1 whatever C is;
+// C = 0 with E != 0 is refused the same way. Neither changes its inputs.
+//
+// One exponentiation costs a squaring per bit of E, so most inputs draw an
+// exponent of one or two limbs; one in kFullExponentOdds draws it from all
+// counts up to 65. The number of full-size cases (a 65-limb exponent and a
+// 65-limb modulus) run is printed at exit.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "fuzz_support.h"
+
+using namespace bigcalc::fuzz;
+
+namespace {
+
+constexpr int kFullExponentOdds = 64;
+
+unsigned long long fullSizeCases = 0;
+
+void PrintFullSizeCases() {
+    std::fprintf(stderr, "full-size PowMod cases: %llu\n", fullSizeCases);
+}
+
+void CheckMulMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, const mpz_class& va,
+                 const mpz_class& vb, const mpz_class& vc, std::uint8_t junk) {
+    const TBigNum savedA = a, savedB = b, savedC = c;
+    TCase t("MulMod");
+    t.Operand("A", a);
+    t.Operand("B", b);
+    t.Operand("C", c);
+    auto out = JunkOutput<TBigNum>(junk);
+    const TBigNum junkOut = out.rec;
+    const TOutcome got = Run([&] { arifmetic::MulMod(a, b, c, out.rec); });
+    if (vc == 0) {
+        t.ExpectOutcome(got, Refused(TRefusal::ZeroDivisor));
+        ExpectUnchanged(t, "Out (after a refusal)", out.rec, junkOut);
+        if (!out.Intact()) t.Fail("a guard word next to Out was overwritten");
+    } else {
+        t.ExpectOutcome(got, Returned());
+        ExpectHolds(t, "Out", out, mpz_class(va * vb % vc));
+    }
+    ExpectUnchanged(t, "A", a, savedA);
+    ExpectUnchanged(t, "B", b, savedB);
+    ExpectUnchanged(t, "C", c, savedC);
+}
+
+void CheckPowMod(const TBigNum& a, const TBigNum& e, const TBigNum& c, const mpz_class& va,
+                 const mpz_class& ve, const mpz_class& vc, std::uint8_t junk) {
+    const TBigNum savedA = a, savedE = e, savedC = c;
+    TCase t("PowMod");
+    t.Operand("A", a);
+    t.Operand("B (the exponent)", e);
+    t.Operand("C", c);
+    auto out = JunkOutput<TBigNum>(junk);
+    const TBigNum junkOut = out.rec;
+    const TOutcome got = Run([&] { arifmetic::PowMod(a, e, c, out.rec); });
+    if (ve == 0) {
+        t.ExpectOutcome(got, Returned());
+        ExpectHolds(t, "Out", out, 1);
+    } else if (vc == 0) {
+        t.ExpectOutcome(got, Refused(TRefusal::ZeroDivisor));
+        ExpectUnchanged(t, "Out (after a refusal)", out.rec, junkOut);
+        if (!out.Intact()) t.Fail("a guard word next to Out was overwritten");
+    } else {
+        mpz_class want;
+        mpz_powm(want.get_mpz_t(), va.get_mpz_t(), ve.get_mpz_t(), vc.get_mpz_t());
+        t.ExpectOutcome(got, Returned());
+        ExpectHolds(t, "Out", out, want);
+    }
+    ExpectUnchanged(t, "A", a, savedA);
+    ExpectUnchanged(t, "B", e, savedE);
+    ExpectUnchanged(t, "C", c, savedC);
+}
+
+void CheckExponentHelpers(const TBigNum& n, const mpz_class& vn) {
+    TCase t("IsOdd/IsZero/HalveInPlace");
+    t.Operand("N", n);
+    int odd = -1;
+    bool zero = false;
+    t.ExpectOutcome(Run([&] {
+                        odd = arifmetic::IsOdd(n);
+                        zero = arifmetic::IsZero(n);
+                    }),
+                    Returned());
+    if (odd != static_cast<int>(mpz_odd_p(vn.get_mpz_t())))
+        t.Fail("IsOdd returned " + std::to_string(odd));
+    if (zero != (vn == 0)) t.Fail(std::string("IsZero returned ") + (zero ? "true" : "false"));
+
+    auto half = JunkOutput<TBigNum>(0);
+    half.rec = n;
+    t.ExpectOutcome(Run([&] { arifmetic::HalveInPlace(half.rec); }), Returned());
+    ExpectHolds(t, "HalveInPlace(N)", half, mpz_class(vn >> 1));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::atexit(PrintFullSizeCases);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    TInput in(data, size);
+    mpz_class v[4];
+    v[0] = in.Value(kMaxLimbs);                   // A
+    v[1] = in.Value(kMaxLimbs, std::span(v, 1));  // B
+    v[2] = in.Value(kMaxLimbs, std::span(v, 2));  // C
+    const std::uint8_t exponentSize = in.Byte();
+    const bool full = exponentSize % kFullExponentOdds == 0;
+    v[3] = in.Value(full ? kMaxLimbs : 1 + exponentSize % 2, std::span(v, 3));  // the exponent
+    const std::uint8_t junk = in.Byte();
+
+    const auto a = InputRecord<TBigNum>(v[0]);
+    const auto b = InputRecord<TBigNum>(v[1]);
+    const auto c = InputRecord<TBigNum>(v[2]);
+    const auto e = InputRecord<TBigNum>(v[3]);
+
+    CheckMulMod(a, b, c, v[0], v[1], v[2], junk);
+    CheckPowMod(a, e, c, v[0], v[3], v[2], static_cast<std::uint8_t>(junk ^ 0x5A));
+    if ((e)[0] == kMaxLimbs && (c)[0] == kMaxLimbs) ++fullSizeCases;
+    CheckExponentHelpers(b, v[1]);
+    return 0;
+}

@@ -1,0 +1,62 @@
+// MulProduct and MulShort against GMP. C is ignored by both and must come
+// back unchanged; A and B may be one record. MulShort refuses a product of
+// 2^2080 or more with EBigNum(TooLarge), P left zero, and only such a
+// product.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz_support.h"
+
+using namespace bigcalc::fuzz;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    TInput in(data, size);
+    mpz_class v[3];
+    v[0] = in.Value(kMaxLimbs);
+    v[1] = in.Value(kMaxLimbs, std::span(v, 1));
+    v[2] = in.Value(kMaxLimbs, std::span(v, 2));
+    const mpz_class &va = v[0], &vb = v[1], &vc = v[2];
+    const std::uint8_t flags = in.Byte();
+    const std::uint8_t junk = in.Byte();
+
+    const auto a = InputRecord<TBigNum>(va);
+    const auto bOwn = InputRecord<TBigNum>(vb);
+    const TBigNum& b = (flags & 1) && va == vb ? a : bOwn;  // squaring passes one record
+    const auto c = InputRecord<TBigNum>(vc);
+    const TBigNum savedA = a, savedB = b, savedC = c;
+    const mpz_class product = va * vb;
+
+    {
+        TCase t("MulProduct");
+        t.Operand("A", a);
+        t.Operand("B", b);
+        t.Operand("C", c);
+        auto p = JunkOutput<TBigProduct>(junk);
+        const TOutcome got = Run([&] { arifmetic::MulProduct(a, b, c, p.rec); });
+        t.ExpectOutcome(got, Returned());
+        ExpectHolds(t, "P", p, product);
+        ExpectUnchanged(t, "A", a, savedA);
+        ExpectUnchanged(t, "B", b, savedB);
+        ExpectUnchanged(t, "C", c, savedC);
+    }
+    {
+        TCase t("MulShort");
+        t.Operand("A", a);
+        t.Operand("B", b);
+        t.Operand("C", c);
+        auto p = JunkOutput<TBigNum>(static_cast<std::uint8_t>(junk ^ 0x5A));
+        const TOutcome got = Run([&] { arifmetic::MulShort(a, b, c, p.rec); });
+        if (product >= Capacity()) {
+            t.Note("A * B is " + Show(product));
+            t.ExpectOutcome(got, Refused(TRefusal::TooLarge));
+            ExpectHolds(t, "P (left zero)", p, 0);
+        } else {
+            t.ExpectOutcome(got, Returned());
+            ExpectHolds(t, "P", p, product);
+        }
+        ExpectUnchanged(t, "A", a, savedA);
+        ExpectUnchanged(t, "B", b, savedB);
+        ExpectUnchanged(t, "C", c, savedC);
+    }
+    return 0;
+}

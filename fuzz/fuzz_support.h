@@ -1,0 +1,259 @@
+// What the fuzz targets share: decoding the fuzzer's bytes into operands,
+// GMP as the oracle, records with guard words, and the report of a mismatch.
+//
+// A target decodes its input into values with TInput::Value, stores them in
+// records, calls a routine on output records filled with junk and
+// wrapped in guard words, and compares every word of every record with what
+// the header's contract says. A mismatch prints the routine, every operand in
+// full and what was expected and got, then aborts, which libFuzzer records
+// as a crash with its input.
+//
+// Records are locals: AddressSanitizer puts a red zone around each, so a
+// read or write past an input or an output (beyond its guards) is seen.
+#pragma once
+
+#include <gmpxx.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "arifmetic.h"
+#include "rtl.h"
+
+namespace bigcalc::fuzz {
+
+using arifmetic::TBigNum;
+using arifmetic::TBigProduct;
+using arifmetic::TRefusal;
+
+constexpr int kMaxLimbs = arifmetic::kMaxLimbs;
+constexpr int kMaxProductLimbs = arifmetic::kMaxProductLimbs;
+
+// ---- Values -----------------------------------------------------------------
+
+// 2^(32 * limbs).
+mpz_class LimbPower(int limbs);
+// 2^2080, the first value a TBigNum cannot hold.
+const mpz_class& Capacity();
+// The limb count of v in normal form (1 for zero).
+int LimbCount(const mpz_class& v);
+
+// The value of limbs 1..count of a record; a count beyond the record is
+// clamped, so that a junk count cannot make the read run past it.
+mpz_class ValueOf(const std::uint32_t* words, std::size_t size);
+template <std::size_t W>
+mpz_class ValueOf(const std::array<std::uint32_t, W>& rec) {
+    return ValueOf(rec.data(), W);
+}
+
+// v in hex and decimal, for a report.
+std::string Show(const mpz_class& v);
+
+// Writes every word of a record: count `count` (v's normal-form count when
+// 0), the limbs of v, zeros above. v must fit in `count` limbs.
+void StoreWords(const mpz_class& v, int count, std::uint32_t* words, std::size_t size);
+template <std::size_t W>
+void Store(const mpz_class& v, std::array<std::uint32_t, W>& rec, int count = 0) {
+    StoreWords(v, count, rec.data(), W);
+}
+
+// ---- Decoding the fuzzer's bytes ----------------------------------------------
+
+// Reads the input front to back; once it is used up every byte reads as 0,
+// so that any input, the empty one included, decodes to operands.
+class TInput {
+public:
+    TInput(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    std::uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
+    std::uint32_t Word();  // four bytes, least significant first
+    std::size_t Left() const { return size_ - at_; }
+    std::string Rest();    // every byte not read yet
+
+    // A value of 1..maxLimbs limbs (below 2^(32 * maxLimbs)) in one of the
+    // shapes below, chosen by the input: random limbs, limbs of 0, 1, 2^31,
+    // 2^31 - 1 and 2^32 - 1, all ones, the top limb alone above zero limbs,
+    // a power of two, zero, runs of ones and zeros, a small value, values
+    // next to a limb boundary, and values derived from the operands decoded
+    // before it (`earlier`): an equal one, one a little above or below, and
+    // a multiple plus or minus a little. The count is drawn from all of
+    // 1..maxLimbs; maxLimbs is at most 131.
+    mpz_class Value(int maxLimbs, std::span<const mpz_class> earlier = {});
+
+    // The same, never zero (a zero becomes 1).
+    mpz_class NonZeroValue(int maxLimbs, std::span<const mpz_class> earlier = {});
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t at_ = 0;
+};
+
+// ---- Records ----------------------------------------------------------------------
+
+// A record with guard words on either side, so that a write just past the
+// record lands in a guard; one further away hits AddressSanitizer's red zone
+// around the local.
+template <class TRecord>
+struct TGuarded {
+    static constexpr std::size_t kGuardWords = 8;
+    std::array<std::uint32_t, kGuardWords> before;
+    TRecord rec;
+    std::array<std::uint32_t, kGuardWords> after;
+
+    static constexpr std::uint32_t GuardWord(std::size_t i) {
+        return 0x6B1D5EA7u ^ static_cast<std::uint32_t>(i * 0x01000193u);
+    }
+    bool Intact() const {
+        for (std::size_t i = 0; i < kGuardWords; ++i)
+            if (before[i] != GuardWord(i) || after[i] != GuardWord(kGuardWords + i)) return false;
+        return true;
+    }
+};
+
+// An output record with its guards set and every word junk: a pattern chosen
+// by the input byte `style`, sometimes with a plausible count in word 0, so
+// that a routine that leaves a word unwritten, or trusts the count it finds
+// in its output, is seen.
+template <class TRecord>
+TGuarded<TRecord> JunkOutput(std::uint8_t style) {
+    TGuarded<TRecord> g;
+    for (std::size_t i = 0; i < g.kGuardWords; ++i) {
+        g.before[i] = g.GuardWord(i);
+        g.after[i] = g.GuardWord(g.kGuardWords + i);
+    }
+    std::uint32_t x = 0x9E3779B9u * (style | 1u);
+    for (auto& w : g.rec) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        w = (style & 3) == 0 ? 0xFFFFFFFFu : x | 0x10000001u;
+    }
+    if (style & 4) g.rec[0] = 1 + (style >> 3) % static_cast<std::uint32_t>(g.rec.size() - 1);
+    return g;
+}
+
+// An input record holding v in normal form (or in `count` limbs).
+template <class TRecord>
+TRecord InputRecord(const mpz_class& v, int count = 0) {
+    TRecord r;
+    Store(v, r, count);
+    return r;
+}
+
+// Empty when every word of the record is what a record holding v in `count`
+// limbs (its normal-form count when 0) must be; otherwise what differs.
+std::string WordsDiffer(const std::uint32_t* words, std::size_t size, const mpz_class& v,
+                        int count);
+template <std::size_t W>
+std::string Differs(const std::array<std::uint32_t, W>& rec, const mpz_class& v, int count = 0) {
+    return WordsDiffer(rec.data(), W, v, count);
+}
+
+// ---- Outcomes ----------------------------------------------------------------------
+
+// What a call did.
+struct TOutcome {
+    enum class TKind { Returned, Refused, ConvertError, OtherException } kind = TKind::Returned;
+    TRefusal refusal = TRefusal::TooLarge;  // for Refused
+    std::string message;                    // what() of any exception
+};
+
+template <class F>
+TOutcome Run(F&& call);
+
+std::string Describe(const TOutcome& o);
+TOutcome Returned();
+TOutcome Refused(TRefusal kind);
+bool operator==(const TOutcome& x, const TOutcome& y);
+
+// ---- Reporting -----------------------------------------------------------------------
+
+// One call under test: its routine and the records it was given, for the
+// report. The records are named, not copied; a target keeps them alive and
+// unchanged (it checks its inputs against copies of its own).
+class TCase {
+public:
+    explicit TCase(const char* routine) : routine_(routine) {}
+
+    template <std::size_t W>
+    void Operand(const char* name, const std::array<std::uint32_t, W>& rec) {
+        Add({name, rec.data(), W, nullptr});
+    }
+    void Operand(const char* name, const std::string& text) { Add({name, nullptr, 0, &text}); }
+    void Note(std::string note) { notes_.push_back(std::move(note)); }
+
+    // Prints the routine, every operand in full and `what`, then aborts.
+    [[noreturn]] void Fail(const std::string& what) const;
+
+    // Fails unless the outcome is the expected one.
+    void ExpectOutcome(const TOutcome& got, const TOutcome& want) const;
+    // Fails with `what` when `differs` is not empty.
+    void Expect(const std::string& differs, const std::string& what) const;
+
+private:
+    struct TOperand {
+        const char* name;
+        const std::uint32_t* words;
+        std::size_t size;
+        const std::string* text;
+    };
+    void Add(const TOperand& op) {
+        if (count_ < operands_.size()) operands_[count_++] = op;
+    }
+    const char* routine_;
+    std::array<TOperand, 4> operands_{};  // no allocation on the way of every call
+    std::size_t count_ = 0;
+    std::vector<std::string> notes_;
+};
+
+// Checks that a guarded output kept its guards and holds v (in `count`
+// limbs, normal form when 0).
+template <class TRecord>
+void ExpectHolds(const TCase& c, const char* name, const TGuarded<TRecord>& g, const mpz_class& v,
+                 int count = 0) {
+    if (!g.Intact()) c.Fail(std::string("a guard word next to ") + name + " was overwritten");
+    c.Expect(Differs(g.rec, v, count), name);
+}
+
+// Checks that a record is word for word what it was (an input, or an output
+// that a refusal must leave alone).
+template <std::size_t W>
+void ExpectUnchanged(const TCase& c, const char* name, const std::array<std::uint32_t, W>& rec,
+                     const std::array<std::uint32_t, W>& before) {
+    if (rec == before) return;
+    for (std::size_t k = 0; k < W; ++k)
+        if (rec[k] != before[k])
+            c.Fail(std::string(name) + " was changed: word " + std::to_string(k) + " was " +
+                   std::to_string(before[k]) + ", is " + std::to_string(rec[k]));
+}
+
+// ---- Implementation of Run ----------------------------------------------------------
+
+template <class F>
+TOutcome Run(F&& call) {
+    TOutcome out;
+    try {
+        call();
+    } catch (const arifmetic::EBigNum& e) {
+        out.kind = TOutcome::TKind::Refused;
+        out.refusal = e.kind();
+        out.message = e.what();
+    } catch (const rtl::EConvertError& e) {
+        out.kind = TOutcome::TKind::ConvertError;
+        out.message = e.what();
+    } catch (const std::exception& e) {
+        out.kind = TOutcome::TKind::OtherException;
+        out.message = e.what();
+    } catch (...) {
+        out.kind = TOutcome::TKind::OtherException;
+        out.message = "(an exception not derived from std::exception)";
+    }
+    return out;
+}
+
+}  // namespace bigcalc::fuzz
