@@ -184,6 +184,40 @@ AssertionResult CheckDivMod(const mpz_class& a, const mpz_class& b, const mpz_cl
     return AssertionSuccess();
 }
 
+AssertionResult CheckDivModAliased(const mpz_class& a, const mpz_class& b, const mpz_class& q,
+                                   const mpz_class& r, TDivAlias alias, TRandom& rnd) {
+    static const char* const kCall[] = {"DivMod(A, B, A, R), the quotient into A's record",
+                                        "DivMod(A, B, Q, A), the remainder into A's record",
+                                        "DivMod(A, B, B, R), the quotient into B's record",
+                                        "DivMod(A, B, Q, B), the remainder into B's record"};
+    TCall call(kCall[static_cast<int>(alias)]);
+    call.Arg("A", a).Arg("B", b);
+    TGuarded<TBigNum> ga(BigNum(a)), gb(BigNum(b)), other;
+    rnd.FillJunk(other.rec);
+    const TOutcome o = Run([&] {
+        switch (alias) {
+            case TDivAlias::QuotientInA: DivMod(ga.rec, gb.rec, ga.rec, other.rec); break;
+            case TDivAlias::RemainderInA: DivMod(ga.rec, gb.rec, other.rec, ga.rec); break;
+            case TDivAlias::QuotientInB: DivMod(ga.rec, gb.rec, gb.rec, other.rec); break;
+            case TDivAlias::RemainderInB: DivMod(ga.rec, gb.rec, other.rec, gb.rec); break;
+        }
+    });
+    RETURN_IF_FAILED(call, "guards around A", GuardsIntact(ga));
+    RETURN_IF_FAILED(call, "guards around B", GuardsIntact(gb));
+    RETURN_IF_FAILED(call, "guards around the other output", GuardsIntact(other));
+    RETURN_IF_FAILED(call, "outcome", ReturnedNormally(o));
+    const bool quotientShared =
+        alias == TDivAlias::QuotientInA || alias == TDivAlias::QuotientInB;
+    const bool inA = alias == TDivAlias::QuotientInA || alias == TDivAlias::RemainderInA;
+    const TBigNum& shared = inA ? ga.rec : gb.rec;
+    RETURN_IF_FAILED(call, quotientShared ? "Q (the shared record)" : "R (the shared record)",
+                     Holds(shared, quotientShared ? q : r));
+    RETURN_IF_FAILED(call, quotientShared ? "R" : "Q", Holds(other.rec, quotientShared ? r : q));
+    if (inA) RETURN_IF_FAILED(call, "B must come back word for word", Holds(gb.rec, b));
+    else RETURN_IF_FAILED(call, "A changed", Holds(ga.rec, a));
+    return AssertionSuccess();
+}
+
 AssertionResult CheckReduceProduct(const mpz_class& u, const mpz_class& c,
                                    const mpz_class& want) {
     TCall call("ReduceProduct(U, V, s), V = C << s");

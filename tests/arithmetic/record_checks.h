@@ -84,6 +84,14 @@ int SubModCount(const mpz_class& a, const mpz_class& b, const mpz_class& c);
 // b = 0 must be refused with ZeroDivisor, Q and R unchanged.
 ::testing::AssertionResult CheckDivMod(const mpz_class& a, const mpz_class& b,
                                        const mpz_class& q, const mpz_class& r, TRandom& rnd);
+// DivMod with an output passed in the record of an input (Q and R need only
+// be distinct from each other): the quotient into A's or B's record, or the
+// remainder into A's or B's record. The shared record must end up holding
+// that output.
+enum class TDivAlias { QuotientInA, RemainderInA, QuotientInB, RemainderInB };
+::testing::AssertionResult CheckDivModAliased(const mpz_class& a, const mpz_class& b,
+                                              const mpz_class& q, const mpz_class& r,
+                                              TDivAlias alias, TRandom& rnd);
 // V = C << s with s the leading zero bits of C's top limb; U with fewer limbs
 // than V must be left unchanged, otherwise hold want.
 ::testing::AssertionResult CheckReduceProduct(const mpz_class& u, const mpz_class& c,

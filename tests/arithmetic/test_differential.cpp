@@ -546,6 +546,19 @@ TEST(DivMod, FullDividendsAndSpecialDivisors) {
     }
 }
 
+TEST(DivMod, OutputsInTheRecordsOfTheInputs) {
+    SCOPED_TRACE(SeedNote());
+    TRandom rnd("DivMod.Aliased");
+    TFailureBudget budget;
+    for (int ca = 1; ca <= kLimbs; ++ca)
+        for (int i = 0; i < 4; ++i) {
+            const mpz_class a = rnd.Limbs(ca);
+            const mpz_class b = rnd.NonZeroLimbs(rnd.Between(1, ca));
+            if (!budget.Check(CheckDivModAliased(a, b, a / b, a % b, static_cast<TDivAlias>(i), rnd)))
+                return;
+        }
+}
+
 TEST(DivMod, RefusesAZeroDivisorBeforeWritingAnything) {
     SCOPED_TRACE(SeedNote());
     TRandom rnd("DivMod.Zero");
@@ -636,6 +649,40 @@ TEST(PowMod, EveryModulusCount) {
     EXPECT_TRUE(ModPow(x, x, x, TAlias::All, rnd));  // 0
     EXPECT_TRUE(ModPow(0, 0, 0, TAlias::All, rnd));  // 1
     EXPECT_TRUE(ModPow(rnd.NonZeroLimbs(4), 0, 0, TAlias::None, rnd));
+}
+
+// Odd moduli, powers of two and odd parts times powers of two, the power of
+// two ending on and about the limb boundaries; bases below, at and above C.
+TEST(PowMod, OddEvenAndPowerOfTwoModuli) {
+    SCOPED_TRACE(SeedNote());
+    TRandom rnd("PowMod.Moduli");
+    TFailureBudget budget;
+    for (unsigned long k : {1ul, 2ul, 3ul, 31ul, 32ul, 33ul, 63ul, 64ul, 65ul, 96ul, 127ul, 128ul,
+                            129ul, 1000ul, 1024ul, 2047ul, 2048ul, 2049ul, 2079ul}) {
+        const mpz_class power = TwoTo(k);
+        const int room = kLimbs - LimbCount(power) + 1;
+        std::vector<mpz_class> mods = {power, power * 3, power - 1, power + 1};
+        mods.push_back(power * (rnd.NonZeroLimbs(rnd.Between(1, room)) | 1));
+        for (const mpz_class& c : mods) {
+            if (c >= Capacity()) continue;
+            const std::vector<mpz_class> bases = {0,
+                                                  1,
+                                                  2,
+                                                  c - 1,
+                                                  c,
+                                                  c + 1,
+                                                  rnd.Below(c),
+                                                  rnd.Limbs(rnd.Between(1, kLimbs)),
+                                                  power * 7 + 1};
+            for (const mpz_class& a : bases) {
+                if (a >= Capacity()) continue;
+                for (const mpz_class& b : std::vector<mpz_class>{
+                         1, 2, 3, mpz_class(static_cast<unsigned long>(k)),
+                         rnd.NonZeroLimbs(1), rnd.NonZeroLimbs(rnd.Between(1, 2))})
+                    if (!budget.Check(ModPow(a, b, c, TAlias::None, rnd))) return;
+            }
+        }
+    }
 }
 
 TEST(PowMod, FullSizeOperands) {
