@@ -8,7 +8,7 @@ int Limbs32(const mpz_class& x) {
 }
 
 std::uint32_t TopLimb32(const mpz_class& x) {
-    const mpz_class top = x >> (32 * (Limbs32(x) - 1));
+    const mpz_class top = x >> static_cast<mp_bitcnt_t>(32 * (Limbs32(x) - 1));
     return static_cast<std::uint32_t>(top.get_ui());
 }
 
