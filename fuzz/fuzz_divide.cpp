@@ -1,13 +1,16 @@
 // DivMod, ReduceProduct and the normalising helpers against GMP.
 //
-// DivMod: Q = A div B, R = A mod B, B given back word for word; a zero B is
-// refused with EBigNum(ZeroDivisor) before anything is written.
+// DivMod: Q = A div B, R = A mod B, B given back word for word (unless an
+// output is in its record); a zero B is refused with EBigNum(ZeroDivisor)
+// before anything is written.
 // ReduceProduct: U = U mod C in place, for V = C shifted left by
 // s = LeadingZeroBits(C's top limb); U is left alone when it has fewer limbs
 // than V, and V is not changed.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "fuzz_support.h"
 
@@ -15,30 +18,47 @@ using namespace bigcalc::fuzz;
 
 namespace {
 
-void CheckDivMod(const mpz_class& va, const mpz_class& vb, std::uint8_t junk) {
-    const auto a = InputRecord<TBigNum>(va);
-    auto b = InputRecord<TBigNum>(vb);  // borrowed by DivMod
-    const TBigNum savedA = a, savedB = b;
+// Where DivMod's outputs go: records of their own, or Q or R in A's or B's
+// record (the contract asks only that Q and R be distinct from each other).
+enum class TDivAlias { None, QinA, RinA, QinB, RinB };
+
+// BIGCALC_FUZZ_SKIP=divmod-q-in-a leaves out the quotient in A's record, so
+// that a campaign can go on past that known fault while its fix is pending.
+bool skipQuotientInA = false;
+
+void CheckDivMod(const mpz_class& va, const mpz_class& vb, std::uint8_t junk, TDivAlias alias) {
+    auto a = JunkOutput<TBigNum>(0);
+    auto b = JunkOutput<TBigNum>(0);
+    Store(va, a.rec);
+    Store(vb, b.rec);
+    const TBigNum savedA = a.rec, savedB = b.rec;
     auto q = JunkOutput<TBigNum>(junk);
     auto r = JunkOutput<TBigNum>(static_cast<std::uint8_t>(junk ^ 0x5A));
-    const TBigNum junkQ = q.rec, junkR = r.rec;
+    TGuarded<TBigNum>& gq = alias == TDivAlias::QinA ? a : alias == TDivAlias::QinB ? b : q;
+    TGuarded<TBigNum>& gr = alias == TDivAlias::RinA ? a : alias == TDivAlias::RinB ? b : r;
+    const TBigNum beforeQ = gq.rec, beforeR = gr.rec;
 
+    static const char* const kAliasNames[] = {"Q and R in records of their own", "Q in A's record",
+                                              "R in A's record", "Q in B's record",
+                                              "R in B's record"};
     TCase t("DivMod");
-    t.Operand("A", a);
+    t.Operand("A (before the call)", savedA);
     t.Operand("B (before the call)", savedB);
-    const TOutcome got = Run([&] { arifmetic::DivMod(a, b, q.rec, r.rec); });
-    ExpectUnchanged(t, "A", a, savedA);
-    ExpectUnchanged(t, "B (borrowed, to be given back)", b, savedB);
+    t.Note(kAliasNames[static_cast<int>(alias)]);
+    const TOutcome got = Run([&] { arifmetic::DivMod(a.rec, b.rec, gq.rec, gr.rec); });
+    if (!a.Intact() || !b.Intact() || !q.Intact() || !r.Intact())
+        t.Fail("a guard word next to A, B, Q or R was overwritten");
+    if (&gq != &a && &gr != &a) ExpectUnchanged(t, "A", a.rec, savedA);
+    if (&gq != &b && &gr != &b) ExpectUnchanged(t, "B (borrowed, to be given back)", b.rec, savedB);
     if (vb == 0) {
         t.ExpectOutcome(got, Refused(TRefusal::ZeroDivisor));
-        ExpectUnchanged(t, "Q (after a refusal)", q.rec, junkQ);
-        ExpectUnchanged(t, "R (after a refusal)", r.rec, junkR);
-        if (!q.Intact() || !r.Intact()) t.Fail("a guard word next to Q or R was overwritten");
+        ExpectUnchanged(t, "Q (after a refusal)", gq.rec, beforeQ);
+        ExpectUnchanged(t, "R (after a refusal)", gr.rec, beforeR);
         return;
     }
     t.ExpectOutcome(got, Returned());
-    ExpectHolds(t, "Q", q, mpz_class(va / vb));
-    ExpectHolds(t, "R", r, mpz_class(va % vb));
+    ExpectHolds(t, "Q", gq, mpz_class(va / vb));
+    ExpectHolds(t, "R", gr, mpz_class(va % vb));
 }
 
 void CheckReduceProduct(const mpz_class& vu, const mpz_class& vc) {
@@ -91,6 +111,12 @@ void CheckHelpers(const mpz_class& vn, std::uint32_t word, int s) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const char* skip = std::getenv("BIGCALC_FUZZ_SKIP");
+    skipQuotientInA = skip != nullptr && std::strstr(skip, "divmod-q-in-a") != nullptr;
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TInput in(data, size);
     // The divisor first, so that the dividend can be drawn as a multiple of
@@ -102,7 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t flags = in.Byte();
     const std::uint8_t junk = in.Byte();
 
-    CheckDivMod(v[1], v[0], junk);
+    auto alias = static_cast<TDivAlias>((flags >> 1) % 5);
+    if (alias == TDivAlias::QinA && skipQuotientInA) alias = TDivAlias::None;
+    CheckDivMod(v[1], v[0], junk, alias);
 
     // The product to reduce: A * B as the modular routines form it, or any
     // value of up to 130 limbs.

@@ -117,14 +117,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     v[3] = in.Value(full ? kMaxLimbs : 1 + exponentSize % 2, std::span(v, 3));  // the exponent
     const std::uint8_t junk = in.Byte();
 
+    const std::uint8_t flags = in.Byte();
+
     const auto a = InputRecord<TBigNum>(v[0]);
-    const auto b = InputRecord<TBigNum>(v[1]);
-    const auto c = InputRecord<TBigNum>(v[2]);
-    const auto e = InputRecord<TBigNum>(v[3]);
+    const auto bOwn = InputRecord<TBigNum>(v[1]);
+    const auto cOwn = InputRecord<TBigNum>(v[2]);
+    const auto eOwn = InputRecord<TBigNum>(v[3]);
+    // Equal inputs may also be one record.
+    const TBigNum& b = (flags & 1) && v[1] == v[0] ? a : bOwn;
+    const TBigNum& c = (flags & 2) && v[2] == v[0] ? a : cOwn;
+    const TBigNum& e = (flags & 4) && v[3] == v[0] ? a : (flags & 4) && v[3] == v[2] ? c : eOwn;
 
     CheckMulMod(a, b, c, v[0], v[1], v[2], junk);
     CheckPowMod(a, e, c, v[0], v[3], v[2], static_cast<std::uint8_t>(junk ^ 0x5A));
-    if ((e)[0] == kMaxLimbs && (c)[0] == kMaxLimbs) ++fullSizeCases;
+    if (e[0] == kMaxLimbs && c[0] == kMaxLimbs) ++fullSizeCases;
     CheckExponentHelpers(b, v[1]);
     return 0;
 }
