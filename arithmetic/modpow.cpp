@@ -32,7 +32,12 @@ Word InverseOfOdd(Word x) {
 
 // r[0..n) <- (a * b) mod 2^(64n). r may alias a or b.
 void MulLow(Word* r, const Word* a, const Word* b, int n) {
-    Word t[kW] = {};
+    if (n == 1) {
+        r[0] = a[0] * b[0];
+        return;
+    }
+    Word t[kW];
+    std::fill_n(t, n, 0);
     for (int i = 0; i < n; ++i) detail::AddMul1(t + i, a, n - i, b[i]);
     std::copy_n(t, n, r);
 }

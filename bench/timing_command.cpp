@@ -1,0 +1,33 @@
+// "Время выполнения" as the window runs it, for every operation on the
+// window's stored numbers: prints a markdown table of the time field and
+// the time per operation. Usage: bench_timing [repetitions] (default
+// 1000000).
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "commands.h"
+
+int main(int argc, char** argv) {
+    using obolochka::TOperation;
+    const std::string repetitions = argc > 1 ? argv[1] : "1000000";
+    const TOperation operations[] = {TOperation::Add,    TOperation::Sub, TOperation::Mul,
+                                     TOperation::MulMod, TOperation::Div, TOperation::Pow,
+                                     TOperation::Compare};
+    std::printf("| operation | repetitions | time shown | per operation |\n|---|---|---|---|\n");
+    for (TOperation op : operations) {
+        obolochka::TCommandTexts t;
+        t.edit1 = "999654321098765432109876543210987654321098765432109876543210987654321098765432109876543210";
+        t.edit2 = "1234567890123456789012345678901234567890123456789012345678901234567890";
+        t.edit3 = "998877332299887733229988773322998877332299887733229988773322998877332299887733229988773322";
+        t.edit10 = repetitions;
+        obolochka::TTimingRun run = obolochka::PrepareTiming(t, op);
+        obolochka::RunRepetitions(run, rtl::Now);
+        obolochka::FinishTiming(run, t);
+        const double ns = (run.t1 - run.t0) * 86400e9 / static_cast<double>(run.repetitions);
+        std::printf("| %s | %s | %s | %.1f ns |\n", obolochka::OperationRow(op).caption,
+                    repetitions.c_str(), t.edit9.c_str(), ns);
+        std::fflush(stdout);
+    }
+    return EXIT_SUCCESS;
+}
