@@ -1,0 +1,251 @@
+#!/usr/bin/env bash
+# Plants deliberate faults in the arithmetic, one at a time, and shows
+# whether the test suites catch each: the known answers, the differential
+# tests against GMP, the OpenSSL vectors, the word-level paths, the
+# regression tests and the commands' tests.
+#
+#   scripts/planted-faults.sh [--worktree] [--sanitize] [--keep] [FAULT...]
+#
+# Everything happens in a copy of the tree under a temporary folder: the
+# committed tree (HEAD) by default, or with --worktree the working tree as it
+# is (tracked and untracked files, ignored ones left out). The repository
+# itself is never written. Each fault is applied to the copy by an exact
+# text patch that must match exactly once (else it is reported as "could not
+# plant": the code has moved on and the patch needs updating), the copy is
+# rebuilt and the suites run; the file is then put back byte for byte from
+# the pristine copy and checked with cmp before the next fault.
+#
+# --sanitize builds with ASan + UBSan and the library's assertions (slower);
+# the default is the normal RelWithDebInfo build, where a fault must show as
+# a wrong value. --keep keeps the temporary folder. FAULT names pick faults
+# (see --list). Exits non-zero when a fault survives, cannot be planted, or
+# the unmodified suites do not pass.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+
+# ---- The faults: name, file, text to find, text to put in its place. ----
+# Fields are separated by tabs; the texts are JSON strings.
+read -r -d '' FAULTS <<'TABLE' || true
+carry-lost	arithmetic/addsub.cpp	"if (detail::AddN(x, x, y, n) != 0) x[n++] = 1;"	"detail::AddN(x, x, y, n); /* planted: the carry out of the top word is lost */"
+no-add-back	arithmetic/words.cpp	"if (negative) {"	"if (false && negative) { /* planted: no add-back */"
+addmod-no-subtraction	arithmetic/addsub.cpp	"if (n > mn || (n == mn && detail::CompareN(x, m, n) >= 0)) detail::SubN(x, x, m, n);"	"(void)mn; /* planted: C is never subtracted */"
+submod-borrow-lost	arithmetic/addsub.cpp	"detail::SubN(x, x, y, n);"	"for (int i = 0; i < n; ++i) x[i] -= y[i]; /* planted: no borrow between words */"
+digit-627-lost	arithmetic/conversion.cpp	"text.assign(buffer + first, length - first);"	"if (length - first == 627) ++first; /* planted: the 627th digit is not printed */\n    text.assign(buffer + first, length - first);"
+mulproduct-count	arithmetic/multiply.cpp	"detail::StoreWords(w, Multiply(a, b, w), p);"	"detail::StoreWords(w, Multiply(a, b, w), p);\n    if (p[0] + 1 == a[0] + b[0]) p[0] += 1; /* planted: the count one too large */"
+submod-not-cleared	arithmetic/addsub.cpp	"    d.fill(0);\n"	"    /* planted: D is not cleared */\n"
+trial-digit-unrefined	arithmetic/words.cpp	"while ((DWord)qhat * vn >"	"while (false && (DWord)qhat * vn > /* planted: no refinement */"
+montgomery-carry-lost	arithmetic/modpow.cpp	"if (carry || detail::CompareN(r, m, n) >= 0)"	"if ((void)carry, detail::CompareN(r, m, n) >= 0) /* planted: the carry is ignored */"
+crt-carry-lost	arithmetic/modpow.cpp	"for (int i = mn; carry != 0; ++i) carry = ++r[i] == 0;"	"(void)carry; /* planted: the carry into the high words is lost */"
+capacity-unchecked	arithmetic/conversion.cpp	"if (n == detail::kNumWords && (w[n - 1] >> 32) != 0) return 0;"	"/* planted: a 66th limb is not refused */"
+TABLE
+
+describe() {
+    case $1 in
+        carry-lost) echo "AddMod: the carry out of the top word of A + B is lost" ;;
+        no-add-back) echo "division: the add-back step after a too-large trial digit removed" ;;
+        addmod-no-subtraction) echo "AddMod: the final subtraction of C dropped" ;;
+        submod-borrow-lost) echo "SubMod: the borrow between words is lost" ;;
+        digit-627-lost) echo "BigNumToStr: the 627th digit not printed" ;;
+        mulproduct-count) echo "MulProduct: the count one too large when the top limb is zero" ;;
+        submod-not-cleared) echo "SubMod: the result record not cleared (d.fill(0) removed)" ;;
+        trial-digit-unrefined) echo "division: the trial digit not refined with the next word" ;;
+        montgomery-carry-lost) echo "PowMod: Montgomery reduction ignores the carry of its last addition" ;;
+        crt-carry-lost) echo "PowMod: the CRT join drops the carry into the high words" ;;
+        capacity-unchecked) echo "StrToBigNum: a value needing a 66th limb is not refused" ;;
+        *) echo "?" ;;
+    esac
+}
+
+all_faults=()
+while IFS=$'\t' read -r name _; do
+    [ -n "$name" ] && all_faults+=("$name")
+done <<<"$FAULTS"
+
+source_mode=head
+build_type=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+keep=0
+chosen=()
+for arg in "$@"; do
+    case $arg in
+        --worktree) source_mode=worktree ;;
+        --sanitize) build_type=(-DCMAKE_BUILD_TYPE=Debug -DBIGCALC_SANITIZE=ON) ;;
+        --keep) keep=1 ;;
+        --list)
+            for f in "${all_faults[@]}"; do printf '%-22s %s\n' "$f" "$(describe "$f")"; done
+            exit 0 ;;
+        -*) echo "unknown option $arg" >&2; exit 2 ;;
+        *)
+            if [[ " ${all_faults[*]} " != *" $arg "* ]]; then
+                echo "unknown fault $arg (see --list)" >&2
+                exit 2
+            fi
+            chosen+=("$arg") ;;
+    esac
+done
+[ ${#chosen[@]} -eq 0 ] && chosen=("${all_faults[@]}")
+
+# ---- The copy ----
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/bigcalc-faults.XXXXXX")
+src=$tmp/src
+pristine=$tmp/pristine
+build=$tmp/build
+mkdir -p "$src" "$pristine"  # pristine: the copy's arithmetic/ as it came
+
+# The real tree's arithmetic, to show at the end that it was never touched.
+real_sums=$(cd "$repo" && sha256sum arithmetic/* 2>/dev/null)
+
+cleanup() {
+    # Only the copy was ever patched; put its files back anyway, so that a
+    # kept folder holds the tree as it was.
+    if [ -d "$pristine/arithmetic" ]; then
+        cp "$pristine"/arithmetic/* "$src"/arithmetic/ 2>/dev/null || true
+    fi
+    if [ "$keep" = 1 ]; then
+        echo "temporary folder kept: $tmp"
+    else
+        rm -rf "$tmp"
+    fi
+}
+trap cleanup EXIT
+trap 'echo "interrupted" >&2; exit 130' INT TERM
+
+if [ "$source_mode" = head ]; then
+    git -C "$repo" archive HEAD | tar -x -C "$src"
+    echo "tree: HEAD $(git -C "$repo" rev-parse --short HEAD)"
+else
+    (cd "$repo" && git ls-files -z -c -o --exclude-standard | xargs -0 -r cp --parents -t "$src" 2>/dev/null) || true
+    echo "tree: the working tree of $repo (uncommitted changes included)"
+fi
+cp -rp "$src/arithmetic" "$pristine/"
+[ -f "$pristine/arithmetic/CMakeLists.txt" ] || { echo "no arithmetic/ in the copy" >&2; exit 2; }
+
+vectors=$(cd "$repo/.." && pwd)/shared/vectors/openssl-bn
+cmake_args=(-S "$src" -B "$build" -G Ninja "${build_type[@]}" -DBIGCALC_GUI=OFF
+            -DBIGCALC_BENCH=OFF -DBIGCALC_TESTS=ON)
+[ -d "$vectors" ] && cmake_args+=(-DBIGCALC_VECTORS_DIR="$vectors")
+echo "configuring and building the suites in $build"
+cmake "${cmake_args[@]}" >"$tmp/configure.log" 2>&1 || { cat "$tmp/configure.log"; exit 2; }
+
+# The suites that guard the arithmetic: every test program under
+# tests/arithmetic, and the commands' tests.
+suites=()
+build_suites() {
+    cmake --build "$build" -j 2 >"$tmp/build.log" 2>&1
+}
+find_suites() {
+    suites=()
+    while IFS= read -r exe; do suites+=("$exe"); done < <(
+        find "$build/tests/arithmetic" "$build/tests/frontend" -maxdepth 1 -type f -perm -u+x \
+            \( -name 'test_*' ! -name 'test_window*' \) 2>/dev/null | sort)
+}
+# Runs every suite; prints the names of those that failed (empty: all passed).
+run_suites() {
+    local failed=() exe
+    for exe in "${suites[@]}"; do
+        if ! (cd "$build" && timeout 900 "$exe" --gtest_brief=1 >"$tmp/$(basename "$exe").log" 2>&1); then
+            failed+=("$(basename "$exe")")
+        fi
+    done
+    echo "${failed[*]:-}"
+}
+
+if ! build_suites; then
+    tail -30 "$tmp/build.log"
+    echo "the unmodified tree does not build" >&2
+    exit 2
+fi
+find_suites
+echo "suites: $(for s in "${suites[@]}"; do basename "$s"; done | tr '\n' ' ')"
+baseline=$(run_suites)
+if [ -n "$baseline" ]; then
+    echo "the unmodified tree fails: $baseline (logs in $tmp, kept)" >&2
+    keep=1
+    exit 2
+fi
+echo "unmodified tree: every suite passes"
+echo
+
+# Applies fault $1 to the copy; prints the patched file's path, or fails.
+plant() {
+    FAULTS="$FAULTS" python3 - "$src" "$1" <<'PY'
+import json, os, sys
+src, want = sys.argv[1], sys.argv[2]
+for line in os.environ["FAULTS"].splitlines():
+    if not line.strip():
+        continue
+    name, path, old, new = line.split("\t")
+    if name != want:
+        continue
+    old, new = json.loads(old), json.loads(new)
+    with open(f"{src}/{path}") as f:
+        text = f.read()
+    n = text.count(old)
+    if n != 1:
+        print(f"could not plant {name}: the text to change occurs {n} times in {path}",
+              file=sys.stderr)
+        sys.exit(1)
+    with open(f"{src}/{path}", "w") as f:
+        f.write(text.replace(old, new))
+    print(path)
+    sys.exit(0)
+print(f"no fault named {want}", file=sys.stderr)
+sys.exit(1)
+PY
+}
+
+restore() {
+    local path=$1
+    # A fresh time stamp, so that the build takes the restored file again.
+    cp "$pristine/$path" "$src/$path"
+    touch "$src/$path"
+    if ! cmp -s "$pristine/$path" "$src/$path"; then
+        echo "could not restore $path in the copy" >&2
+        exit 3
+    fi
+}
+
+caught=0
+survived=0
+unplanted=0
+results=()
+for fault in "${chosen[@]}"; do
+    printf '%-22s %s\n' "$fault" "$(describe "$fault")"
+    if ! path=$(plant "$fault"); then
+        results+=("$(printf '%-22s COULD NOT PLANT' "$fault")")
+        unplanted=$((unplanted + 1))
+        echo "    could not plant"
+        continue
+    fi
+    if ! build_suites; then
+        restore "$path"
+        results+=("$(printf '%-22s COULD NOT PLANT (does not build)' "$fault")")
+        unplanted=$((unplanted + 1))
+        echo "    does not build; see the patch"
+        continue
+    fi
+    failed=$(run_suites)
+    restore "$path"
+    if [ -n "$failed" ]; then
+        caught=$((caught + 1))
+        results+=("$(printf '%-22s caught by %s' "$fault" "$failed")")
+        echo "    caught by $failed"
+    else
+        survived=$((survived + 1))
+        results+=("$(printf '%-22s SURVIVED' "$fault")")
+        echo "    SURVIVED: no suite failed"
+    fi
+done
+
+# Rebuild the restored copy, so that a kept folder is consistent.
+build_suites || true
+
+echo
+echo "== planted faults (${build_type[*]})"
+printf '%s\n' "${results[@]}"
+planted=$((caught + survived))
+echo "caught $caught of $planted planted; $survived survived; $unplanted could not be planted"
+
+if [ "$(cd "$repo" && sha256sum arithmetic/* 2>/dev/null)" != "$real_sums" ]; then
+    echo "note: arithmetic/ in $repo changed while this ran (not by this script, which works on a copy)"
+fi
+[ "$survived" -eq 0 ] && [ "$unplanted" -eq 0 ]
