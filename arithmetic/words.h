@@ -49,6 +49,7 @@ inline void CopyLimbs(void* dst, const void* src) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
 #endif
+    for (; i + 8 <= N * 4; i += 8) std::memcpy(d + i, s + i, 8);
     for (; i < N * 4; i += 4) std::memcpy(d + i, s + i, 4);
 }
 
@@ -61,8 +62,8 @@ int LoadWords(const std::array<std::uint32_t, N>& r, Word* w) {
     static_assert(N % 2 == 0, "a record is a count and an odd number of limbs");
     const std::uint32_t count = r[0];
     assert(count >= 1 && count < N);
-    w[N / 2 - 1] = 0;
-    CopyLimbs<N - 1>(w, &r[1]);
+    CopyLimbs<N - 2>(w, &r[1]);
+    w[N / 2 - 1] = r[N - 1];  // the lone top limb, as one whole word
     int words = static_cast<int>((count + 1) / 2);
     while (words > 1 && w[words - 1] == 0) --words;
     return words;
