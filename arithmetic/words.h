@@ -15,9 +15,6 @@
 
 #include "arifmetic.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace arifmetic::detail {
 
@@ -36,37 +33,22 @@ inline int Significant(const Word* w, int n) {
     return n;
 }
 
-// dst[0..N) <- src[0..N), for the fixed sizes of whole records. Sixteen
-// bytes at a time: the compilers' own copy of a few hundred bytes is a
-// `rep movs`, whose start-up costs more than the copy on some processors.
-template <std::size_t N>
-inline void CopyLimbs(void* dst, const void* src) {
-    auto* d = static_cast<unsigned char*>(dst);
-    const auto* s = static_cast<const unsigned char*>(src);
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 16 <= N * 4; i += 16)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
-#endif
-    for (; i + 8 <= N * 4; i += 8) std::memcpy(d + i, s + i, 8);
-    for (; i < N * 4; i += 4) std::memcpy(d + i, s + i, 4);
-}
-
-// w[0..W) <- all limbs of a record (W = kNumWords or kProductWords, so
-// that the copy has a fixed size and needs no loop); returns the number of
-// significant words, at least 1. The record's words above its count are
-// zero, so are w's above the returned number.
+// w[0..(count + 1) / 2) <- limbs 1..count of a record; returns the number of
+// significant words, at least 1. Words of w above those are not written.
 template <std::size_t N>
 int LoadWords(const std::array<std::uint32_t, N>& r, Word* w) {
-    static_assert(N % 2 == 0, "a record is a count and an odd number of limbs");
     const std::uint32_t count = r[0];
     assert(count >= 1 && count < N);
-    CopyLimbs<N - 2>(w, &r[1]);
-    w[N / 2 - 1] = r[N - 1];  // the lone top limb, as one whole word
-    int words = static_cast<int>((count + 1) / 2);
+    std::memcpy(w, &r[1], (count & ~1u) * sizeof(std::uint32_t));
+    int words = static_cast<int>(count / 2);
+    if (count & 1) w[words++] = r[count];  // a lone top limb, as one whole word
     while (words > 1 && w[words - 1] == 0) --words;
     return words;
+}
+
+// w[from..to) <- 0.
+inline void ClearWords(Word* w, int from, int to) {
+    if (to > from) std::memset(w + from, 0, static_cast<std::size_t>(to - from) * sizeof(Word));
 }
 
 // The count in 32-bit limbs of w[0..words), at least 1.
@@ -76,16 +58,15 @@ inline std::uint32_t LimbCount(const Word* w, int words) {
 }
 
 // r <- w[0..words) in normal form, the rest of r cleared. The value must fit
-// the record. w has room for the whole record (N / 2 words); its words from
-// `words` up are cleared on the way.
+// the record.
 template <std::size_t N>
-void StoreWords(Word* w, int words, std::array<std::uint32_t, N>& r) {
+void StoreWords(const Word* w, int words, std::array<std::uint32_t, N>& r) {
     words = Significant(w, words);
     const std::uint32_t count = LimbCount(w, words);
     assert(count < N);
-    std::memset(w + words, 0, (N / 2 - static_cast<std::size_t>(words)) * sizeof(Word));
     r[0] = count;
-    CopyLimbs<N - 1>(&r[1], w);  // the top limb of w is zero
+    std::memcpy(&r[1], w, count * sizeof(std::uint32_t));
+    std::memset(&r[1 + count], 0, (N - 1 - count) * sizeof(std::uint32_t));
 }
 
 // ---- Linear kernels ----
