@@ -117,16 +117,16 @@ mpz_class ToMpzWords(const std::uint32_t* words, std::size_t size) {
 ::testing::AssertionResult WordsInNormalForm(const std::uint32_t* words, std::size_t size) {
     const std::size_t count = words[0];
     if (count < 1 || count > size - 1)
-        return ::testing::AssertionFailure() << "count word " << count << " is out of range; "
-                                             << DumpWords(words, size);
+        return ::testing::AssertionFailure()
+               << "count word " << count << " is out of range; " << DumpWords(words, size);
     if (count > 1 && words[count] == 0)
-        return ::testing::AssertionFailure() << "top limb is zero (not in normal form); "
-                                             << DumpWords(words, size);
+        return ::testing::AssertionFailure()
+               << "top limb is zero (not in normal form); " << DumpWords(words, size);
     for (std::size_t k = count + 1; k < size; ++k)
         if (words[k] != 0)
-            return ::testing::AssertionFailure() << "word " << k << " above the count is "
-                                                 << Word(words[k]) << "; "
-                                                 << DumpWords(words, size);
+            return ::testing::AssertionFailure()
+                   << "word " << k << " above the count is " << Word(words[k]) << "; "
+                   << DumpWords(words, size);
     return ::testing::AssertionSuccess();
 }
 
@@ -136,8 +136,7 @@ mpz_class ToMpzWords(const std::uint32_t* words, std::size_t size) {
         if (got[k] == want[k]) continue;
         return ::testing::AssertionFailure()
                << "word " << k << " is " << Word(got[k]) << ", was " << Word(want[k])
-               << "\n  now:    " << DumpWords(got, size)
-               << "\n  before: " << DumpWords(want, size);
+               << "\n  now:    " << DumpWords(got, size) << "\n  before: " << DumpWords(want, size);
     }
     return ::testing::AssertionSuccess();
 }

@@ -82,8 +82,8 @@ std::string Dump(const std::array<std::uint32_t, W>& rec) {
                                      const mpz_class& value, int count);
 
 template <std::size_t W>
-::testing::AssertionResult Holds(const std::array<std::uint32_t, W>& rec,
-                                 const mpz_class& value, int count = 0) {
+::testing::AssertionResult Holds(const std::array<std::uint32_t, W>& rec, const mpz_class& value,
+                                 int count = 0) {
     return WordsHold(rec.data(), W, value, count);
 }
 

@@ -16,9 +16,12 @@ namespace {
 
 const char* AliasNote(TAlias alias) {
     switch (alias) {
-        case TAlias::None: return "";
-        case TAlias::AB: return ", A passed as A and B";
-        case TAlias::All: return ", A passed as A, B and C";
+        case TAlias::None:
+            return "";
+        case TAlias::AB:
+            return ", A passed as A and B";
+        case TAlias::All:
+            return ", A passed as A, B and C";
     }
     return "";
 }
@@ -29,6 +32,15 @@ int TopLimbShift(const mpz_class& c) {
 }
 
 }  // namespace
+
+AssertionResult TCall::Fail() const {
+    std::string text = routine_;
+    for (const TArg& arg : args_)
+        text += std::string("\n  ") + arg.name + " = " + Hex(arg.value) + " (" +
+                std::to_string(LimbCount(arg.value)) + " limbs)";
+    for (const std::string& note : notes_) text += "\n  " + note;
+    return AssertionFailure() << text << "\n  => ";
+}
 
 AssertionResult ReturnedNormally(const TOutcome& o) {
     if (o.kind == TKind::Returned) return AssertionSuccess();
@@ -87,7 +99,7 @@ AssertionResult CheckSubMod(const mpz_class& a, const mpz_class& b, const mpz_cl
     RETURN_IF_FAILED(call, "B changed", SameWords(ib, B));
     RETURN_IF_FAILED(call, "C changed", SameWords(ic, C));
     RETURN_IF_FAILED(call, "outcome", ReturnedNormally(o));
-    const char* branch = a > b          ? "A > B: D = A - B"
+    const char* branch = a > b        ? "A > B: D = A - B"
                          : a + c >= b ? "A <= B <= A + C: D = A + C - B"
                                       : "A + C < B: D = 2^(32n) - (B - A - C)";
     call.Note(std::string(branch) + ", n = " + std::to_string(count) + " (not shortened)");
@@ -196,30 +208,38 @@ AssertionResult CheckDivModAliased(const mpz_class& a, const mpz_class& b, const
     rnd.FillJunk(other.rec);
     const TOutcome o = Run([&] {
         switch (alias) {
-            case TDivAlias::QuotientInA: DivMod(ga.rec, gb.rec, ga.rec, other.rec); break;
-            case TDivAlias::RemainderInA: DivMod(ga.rec, gb.rec, other.rec, ga.rec); break;
-            case TDivAlias::QuotientInB: DivMod(ga.rec, gb.rec, gb.rec, other.rec); break;
-            case TDivAlias::RemainderInB: DivMod(ga.rec, gb.rec, other.rec, gb.rec); break;
+            case TDivAlias::QuotientInA:
+                DivMod(ga.rec, gb.rec, ga.rec, other.rec);
+                break;
+            case TDivAlias::RemainderInA:
+                DivMod(ga.rec, gb.rec, other.rec, ga.rec);
+                break;
+            case TDivAlias::QuotientInB:
+                DivMod(ga.rec, gb.rec, gb.rec, other.rec);
+                break;
+            case TDivAlias::RemainderInB:
+                DivMod(ga.rec, gb.rec, other.rec, gb.rec);
+                break;
         }
     });
     RETURN_IF_FAILED(call, "guards around A", GuardsIntact(ga));
     RETURN_IF_FAILED(call, "guards around B", GuardsIntact(gb));
     RETURN_IF_FAILED(call, "guards around the other output", GuardsIntact(other));
     RETURN_IF_FAILED(call, "outcome", ReturnedNormally(o));
-    const bool quotientShared =
-        alias == TDivAlias::QuotientInA || alias == TDivAlias::QuotientInB;
+    const bool quotientShared = alias == TDivAlias::QuotientInA || alias == TDivAlias::QuotientInB;
     const bool inA = alias == TDivAlias::QuotientInA || alias == TDivAlias::RemainderInA;
     const TBigNum& shared = inA ? ga.rec : gb.rec;
     RETURN_IF_FAILED(call, quotientShared ? "Q (the shared record)" : "R (the shared record)",
                      Holds(shared, quotientShared ? q : r));
     RETURN_IF_FAILED(call, quotientShared ? "R" : "Q", Holds(other.rec, quotientShared ? r : q));
-    if (inA) RETURN_IF_FAILED(call, "B must come back word for word", Holds(gb.rec, b));
-    else RETURN_IF_FAILED(call, "A changed", Holds(ga.rec, a));
+    if (inA)
+        RETURN_IF_FAILED(call, "B must come back word for word", Holds(gb.rec, b));
+    else
+        RETURN_IF_FAILED(call, "A changed", Holds(ga.rec, a));
     return AssertionSuccess();
 }
 
-AssertionResult CheckReduceProduct(const mpz_class& u, const mpz_class& c,
-                                   const mpz_class& want) {
+AssertionResult CheckReduceProduct(const mpz_class& u, const mpz_class& c, const mpz_class& want) {
     TCall call("ReduceProduct(U, V, s), V = C << s");
     call.Arg("U", u).Arg("C", c);
     const int s = TopLimbShift(c);
@@ -245,8 +265,8 @@ namespace {
 
 template <class F>
 AssertionResult CheckModular(const char* routine, const mpz_class& a, const mpz_class& b,
-                             const mpz_class& c, TAlias alias, bool refuse,
-                             const mpz_class& want, TRandom& rnd, F&& routineCall) {
+                             const mpz_class& c, TAlias alias, bool refuse, const mpz_class& want,
+                             TRandom& rnd, F&& routineCall) {
     TCall call(std::string(routine) + "(A, B, C, Out)" + AliasNote(alias));
     if ((alias != TAlias::None && b != a) || (alias == TAlias::All && c != a))
         return AssertionFailure() << "test fault: aliased operands must be equal";
@@ -258,9 +278,15 @@ AssertionResult CheckModular(const char* routine, const mpz_class& a, const mpz_
     const TBigNum junk = out.rec;
     const TOutcome o = Run([&] {
         switch (alias) {
-            case TAlias::None: routineCall(ia, ib, ic, out.rec); break;
-            case TAlias::AB: routineCall(ia, ia, ic, out.rec); break;
-            case TAlias::All: routineCall(ia, ia, ia, out.rec); break;
+            case TAlias::None:
+                routineCall(ia, ib, ic, out.rec);
+                break;
+            case TAlias::AB:
+                routineCall(ia, ia, ic, out.rec);
+                break;
+            case TAlias::All:
+                routineCall(ia, ia, ia, out.rec);
+                break;
         }
     });
     RETURN_IF_FAILED(call, "guards around Out", GuardsIntact(out));

@@ -11,40 +11,41 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "gmp_oracle.h"
 
 namespace bigcalc::test {
 
-// The call under test and its operands, printed in full when a check fails.
+// The call under test and its operands, printed in full when a check fails
+// (formatted only then: most calls pass).
 class TCall {
 public:
-    explicit TCall(std::string routine) : text_(std::move(routine)) {}
+    explicit TCall(std::string routine) : routine_(std::move(routine)) {}
 
     TCall& Arg(const char* name, const mpz_class& v) {
-        text_ += "\n  ";
-        text_ += name;
-        text_ += " = " + Hex(v) + " (" + std::to_string(LimbCount(v)) + " limbs)";
+        args_.push_back({name, v});
         return *this;
     }
     template <std::size_t W>
     TCall& Record(const char* name, const std::array<std::uint32_t, W>& rec) {
-        text_ += "\n  ";
-        text_ += name;
-        text_ += " = " + Hex(ToMpz(rec)) + "; " + Dump(rec);
-        return *this;
+        return Note(std::string(name) + " = " + Hex(ToMpz(rec)) + "; " + Dump(rec));
     }
-    TCall& Note(const std::string& note) {
-        text_ += "\n  " + note;
+    TCall& Note(std::string note) {
+        notes_.push_back(std::move(note));
         return *this;
     }
 
-    ::testing::AssertionResult Fail() const {
-        return ::testing::AssertionFailure() << text_ << "\n  => ";
-    }
+    ::testing::AssertionResult Fail() const;
 
 private:
-    std::string text_;
+    struct TArg {
+        const char* name;
+        mpz_class value;
+    };
+    std::string routine_;
+    std::vector<TArg> args_;
+    std::vector<std::string> notes_;
 };
 
 // Returns the call's failure, with what was checked, when expr fails.
@@ -67,23 +68,21 @@ int SubModCount(const mpz_class& a, const mpz_class& b, const mpz_class& c);
 
 // A result of 2^2080 or more (want >= Capacity()) must be refused with
 // TooLarge, leaving S zero.
-::testing::AssertionResult CheckAddMod(const mpz_class& a, const mpz_class& b,
-                                       const mpz_class& c, const mpz_class& want, TRandom& rnd);
+::testing::AssertionResult CheckAddMod(const mpz_class& a, const mpz_class& b, const mpz_class& c,
+                                       const mpz_class& want, TRandom& rnd);
 // D must hold want in `count` limbs (not shortened).
-::testing::AssertionResult CheckSubMod(const mpz_class& a, const mpz_class& b,
-                                       const mpz_class& c, const mpz_class& want, int count,
-                                       TRandom& rnd);
+::testing::AssertionResult CheckSubMod(const mpz_class& a, const mpz_class& b, const mpz_class& c,
+                                       const mpz_class& want, int count, TRandom& rnd);
 ::testing::AssertionResult CheckCompare(const mpz_class& a, const mpz_class& b, int want);
 // sameRecord: A passed as both operands (then b must equal a).
-::testing::AssertionResult CheckMulProduct(const mpz_class& a, const mpz_class& b,
-                                           bool sameRecord, const mpz_class& want,
-                                           TRandom& rnd);
+::testing::AssertionResult CheckMulProduct(const mpz_class& a, const mpz_class& b, bool sameRecord,
+                                           const mpz_class& want, TRandom& rnd);
 // A product of 2^2080 or more must be refused with TooLarge, leaving P zero.
-::testing::AssertionResult CheckMulShort(const mpz_class& a, const mpz_class& b,
-                                         bool sameRecord, const mpz_class& want, TRandom& rnd);
+::testing::AssertionResult CheckMulShort(const mpz_class& a, const mpz_class& b, bool sameRecord,
+                                         const mpz_class& want, TRandom& rnd);
 // b = 0 must be refused with ZeroDivisor, Q and R unchanged.
-::testing::AssertionResult CheckDivMod(const mpz_class& a, const mpz_class& b,
-                                       const mpz_class& q, const mpz_class& r, TRandom& rnd);
+::testing::AssertionResult CheckDivMod(const mpz_class& a, const mpz_class& b, const mpz_class& q,
+                                       const mpz_class& r, TRandom& rnd);
 // DivMod with an output passed in the record of an input (Q and R need only
 // be distinct from each other): the quotient into A's or B's record, or the
 // remainder into A's or B's record. The shared record must end up holding
@@ -97,13 +96,11 @@ enum class TDivAlias { QuotientInA, RemainderInA, QuotientInB, RemainderInB };
 ::testing::AssertionResult CheckReduceProduct(const mpz_class& u, const mpz_class& c,
                                               const mpz_class& want);
 // c = 0 must be refused with ZeroDivisor, Out unchanged.
-::testing::AssertionResult CheckMulMod(const mpz_class& a, const mpz_class& b,
-                                       const mpz_class& c, TAlias alias, const mpz_class& want,
-                                       TRandom& rnd);
+::testing::AssertionResult CheckMulMod(const mpz_class& a, const mpz_class& b, const mpz_class& c,
+                                       TAlias alias, const mpz_class& want, TRandom& rnd);
 // b != 0 with c = 0 must be refused with ZeroDivisor, Out unchanged.
-::testing::AssertionResult CheckPowMod(const mpz_class& a, const mpz_class& b,
-                                       const mpz_class& c, TAlias alias, const mpz_class& want,
-                                       TRandom& rnd);
+::testing::AssertionResult CheckPowMod(const mpz_class& a, const mpz_class& b, const mpz_class& c,
+                                       TAlias alias, const mpz_class& want, TRandom& rnd);
 // N must hold want with its count unchanged.
 ::testing::AssertionResult CheckShiftLeft(const mpz_class& v, int s, const mpz_class& want);
 // N must hold want in normal form.

@@ -29,6 +29,8 @@ using ::testing::AssertionSuccess;
 using TKind = TOutcome::TKind;
 
 constexpr int kLimbs = kMaxLimbs;
+// Random cases per pair of limb counts in the tests that sweep all pairs.
+constexpr int kRounds = 3;
 
 // ---- GMP's answers -------------------------------------------------------------
 
@@ -52,7 +54,7 @@ AssertionResult Sub(const mpz_class& a, const mpz_class& b, const mpz_class& c, 
     const int n = SubModCount(a, b, c);
     const int branch = SubBranch(a, b, c);
     if (branches != nullptr) ++branches[branch];
-    const mpz_class want = branch == 0 ? mpz_class(a - b)
+    const mpz_class want = branch == 0   ? mpz_class(a - b)
                            : branch == 1 ? mpz_class(a + c - b)
                                          : mpz_class(LimbPower(n) - (b - a - c));
     return CheckSubMod(a, b, c, want, n, rnd);
@@ -83,8 +85,7 @@ AssertionResult ModMul(const mpz_class& a, const mpz_class& b, const mpz_class& 
 AssertionResult ModPow(const mpz_class& a, const mpz_class& b, const mpz_class& c, TAlias alias,
                        TRandom& rnd) {
     mpz_class want = 1;  // B = 0 gives 1 whatever C is
-    if (b != 0 && c != 0)
-        mpz_powm(want.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t(), c.get_mpz_t());
+    if (b != 0 && c != 0) mpz_powm(want.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t(), c.get_mpz_t());
     return CheckPowMod(a, b, c, alias, want, rnd);
 }
 
@@ -205,8 +206,7 @@ AssertionResult CheckBadCharacter(const std::string& prefix, const std::string& 
             message = e.what();
         }
     });
-    if (!converted)
-        return call.Fail() << Describe(o) << ", expected rtl::EConvertError";
+    if (!converted) return call.Fail() << Describe(o) << ", expected rtl::EConvertError";
     const std::string want = "'" + bad + "' is not a valid integer value";
     if (message != want)
         return call.Fail() << "message \"" << message << "\", expected \"" << want << "\"";
@@ -219,13 +219,26 @@ TEST(Conversion, BadCharacterLeavesTheDigitsBeforeIt) {
     SCOPED_TRACE(SeedNote());
     TRandom rnd("Conversion.BadCharacter");
     TFailureBudget budget;
-    const char* const bad[] = {"x",  " ",  "-",  "+",  "/",  ":",  ".",  "\t",
-                               "A",  "\x7f", "\xd0\x96", "\xe2\x82\xac", "\xf0\x9f\x98\x80"};
+    const char* const bad[] = {"x",
+                               " ",
+                               "-",
+                               "+",
+                               "/",
+                               ":",
+                               ".",
+                               "\t",
+                               "A",
+                               "\x7f",
+                               "\xd0\x96",
+                               "\xe2\x82\xac",
+                               "\xf0\x9f\x98\x80"};
     for (const char* b : bad)
         for (int digits : {0, 1, 9, 10, 19, 20, 300, 626}) {
-            const std::string prefix =
-                digits == 0 ? "" : rnd.Below(mpz_class(1) + Capacity() / 2).get_str(10).substr(
-                                       0, static_cast<std::size_t>(digits));
+            const std::string prefix = digits == 0
+                                           ? ""
+                                           : rnd.Below(mpz_class(1) + Capacity() / 2)
+                                                 .get_str(10)
+                                                 .substr(0, static_cast<std::size_t>(digits));
             const std::string tail = rnd.OneIn(2) ? "" : (rnd.OneIn(2) ? "123" : "y9");
             if (!budget.Check(CheckBadCharacter(prefix, b, tail, rnd))) return;
         }
@@ -291,20 +304,21 @@ TEST(Compare, EveryCountPair) {
     SCOPED_TRACE(SeedNote());
     TRandom rnd("Compare");
     TFailureBudget budget;
-    for (int ca = 1; ca <= kLimbs; ++ca)
-        for (int cb = 1; cb <= kLimbs; ++cb) {
-            const mpz_class a = rnd.Limbs(ca);
-            if (!budget.Check(Compare(a, rnd.Limbs(cb)))) return;
-            if (ca != cb) continue;
-            // Equal operands, and operands that differ in a single limb.
-            if (!budget.Check(Compare(a, a))) return;
-            const int k = rnd.Below(ca);
-            const mpz_class limb = (a / LimbPower(k)) % LimbPower(1);
-            mpz_class other = a - limb * LimbPower(k) + mpz_class(rnd.Word()) * LimbPower(k);
-            if (LimbCount(other) == ca && !budget.Check(Compare(a, other))) return;
-            if (limb != 0 && !budget.Check(Compare(a, a - 1))) return;
-            if (LimbCount(a + 1) == ca && !budget.Check(Compare(a, a + 1))) return;
-        }
+    for (int round = 0; round < kRounds; ++round)
+        for (int ca = 1; ca <= kLimbs; ++ca)
+            for (int cb = 1; cb <= kLimbs; ++cb) {
+                const mpz_class a = rnd.Limbs(ca);
+                if (!budget.Check(Compare(a, rnd.Limbs(cb)))) return;
+                if (ca != cb) continue;
+                // Equal operands, and operands that differ in a single limb.
+                if (!budget.Check(Compare(a, a))) return;
+                const int k = rnd.Below(ca);
+                const mpz_class limb = (a / LimbPower(k)) % LimbPower(1);
+                mpz_class other = a - limb * LimbPower(k) + mpz_class(rnd.Word()) * LimbPower(k);
+                if (LimbCount(other) == ca && !budget.Check(Compare(a, other))) return;
+                if (limb != 0 && !budget.Check(Compare(a, a - 1))) return;
+                if (LimbCount(a + 1) == ca && !budget.Check(Compare(a, a + 1))) return;
+            }
 }
 
 // ---- Addition -----------------------------------------------------------------
@@ -313,21 +327,25 @@ TEST(AddMod, EveryCountPairAgainstEveryKindOfC) {
     SCOPED_TRACE(SeedNote());
     TRandom rnd("AddMod");
     TFailureBudget budget;
-    for (int ca = 1; ca <= kLimbs; ++ca)
-        for (int cb = 1; cb <= kLimbs; ++cb) {
-            const mpz_class a = rnd.Limbs(ca), b = rnd.Limbs(cb), sum = a + b;
-            std::vector<mpz_class> cs = {0, rnd.Limbs(rnd.Between(1, kLimbs)), sum, sum + 1,
-                                         sum - rnd.Below(sum / 2 + 1),  // S <= sum < 2C
-                                         rnd.Below(sum / 2 + 1)};       // sum >= 2C stays >= C
-            const mpz_class top = a > b ? a : b;  // A, B < C: (A + B) mod C
-            cs.push_back(top + 1 + rnd.Below(sum + 1));
-            cs.push_back(top + 1);
-            for (const mpz_class& c : cs) {
-                if (c >= Capacity()) continue;
-                if (!budget.Check(Add(a, b, c, rnd))) return;
+    for (int round = 0; round < kRounds; ++round)
+        for (int ca = 1; ca <= kLimbs; ++ca)
+            for (int cb = 1; cb <= kLimbs; ++cb) {
+                const mpz_class a = rnd.Limbs(ca), b = rnd.Limbs(cb), sum = a + b;
+                std::vector<mpz_class> cs = {0,
+                                             rnd.Limbs(rnd.Between(1, kLimbs)),
+                                             sum,
+                                             sum + 1,
+                                             sum - rnd.Below(sum / 2 + 1),  // S <= sum < 2C
+                                             rnd.Below(sum / 2 + 1)};       // sum >= 2C stays >= C
+                const mpz_class top = a > b ? a : b;  // A, B < C: (A + B) mod C
+                cs.push_back(top + 1 + rnd.Below(sum + 1));
+                cs.push_back(top + 1);
+                for (const mpz_class& c : cs) {
+                    if (c >= Capacity()) continue;
+                    if (!budget.Check(Add(a, b, c, rnd))) return;
+                }
+                if (ca == cb && !budget.Check(Add(a, a, rnd.Limbs(ca), rnd))) return;
             }
-            if (ca == cb && !budget.Check(Add(a, a, rnd.Limbs(ca), rnd))) return;
-        }
 }
 
 TEST(AddMod, SumsOf2080BitsOrMore) {
@@ -342,10 +360,10 @@ TEST(AddMod, SumsOf2080BitsOrMore) {
         std::vector<mpz_class> cs = {0, a, b, rnd.Limbs(rnd.Between(1, kLimbs))};
         if (sum >= Capacity()) {
             const mpz_class over = sum - Capacity();
-            cs.push_back(over + 1);                                      // result 2^2080 - 1
-            cs.push_back(over);                                          // result 2^2080
-            cs.push_back(over + 1 + rnd.Below(Capacity() - over - 1));   // fits
-            cs.push_back(rnd.Below(over + 1));                           // refused
+            cs.push_back(over + 1);                                     // result 2^2080 - 1
+            cs.push_back(over);                                         // result 2^2080
+            cs.push_back(over + 1 + rnd.Below(Capacity() - over - 1));  // fits
+            cs.push_back(rnd.Below(over + 1));                          // refused
         }
         for (const mpz_class& c : cs) {
             if (c >= Capacity()) continue;
@@ -365,27 +383,27 @@ TEST(SubMod, EveryCountPairInEachBranch) {
     TRandom rnd("SubMod");
     TFailureBudget budget;
     int branches[3] = {0, 0, 0};
-    for (int ca = 1; ca <= kLimbs; ++ca)
-        for (int cb = 1; cb <= kLimbs; ++cb) {
-            const mpz_class a = rnd.Limbs(ca), b = rnd.Limbs(cb);
-            std::vector<mpz_class> cs = {0, rnd.Limbs(rnd.Between(1, kLimbs))};
-            if (a <= b) {
-                const mpz_class gap = b - a;
-                cs.push_back(gap);                           // D = 0 in n limbs
-                cs.push_back(gap + 1 + rnd.Below(gap + 1));  // no wrap
-                if (gap > 0) cs.push_back(rnd.Below(gap));   // wraps
-                if (gap > 0) cs.push_back(gap - 1);          // wraps to 2^(32n) - 1
+    for (int round = 0; round < kRounds; ++round)
+        for (int ca = 1; ca <= kLimbs; ++ca)
+            for (int cb = 1; cb <= kLimbs; ++cb) {
+                const mpz_class a = rnd.Limbs(ca), b = rnd.Limbs(cb);
+                std::vector<mpz_class> cs = {0, rnd.Limbs(rnd.Between(1, kLimbs))};
+                if (a <= b) {
+                    const mpz_class gap = b - a;
+                    cs.push_back(gap);                           // D = 0 in n limbs
+                    cs.push_back(gap + 1 + rnd.Below(gap + 1));  // no wrap
+                    if (gap > 0) cs.push_back(rnd.Below(gap));   // wraps
+                    if (gap > 0) cs.push_back(gap - 1);          // wraps to 2^(32n) - 1
+                }
+                for (const mpz_class& c : cs) {
+                    if (c >= Capacity()) continue;
+                    if (!budget.Check(Sub(a, b, c, rnd, branches))) return;
+                }
+                if (ca == cb) {  // equal operands give C
+                    if (!budget.Check(Sub(a, a, rnd.Limbs(rnd.Between(1, kLimbs)), rnd))) return;
+                    if (!budget.Check(Sub(a, a, 0, rnd))) return;
+                }
             }
-            for (const mpz_class& c : cs) {
-                if (c >= Capacity()) continue;
-                if (!budget.Check(Sub(a, b, c, rnd, branches))) return;
-            }
-            if (ca == cb) {  // equal operands give C
-                if (!budget.Check(Sub(a, a, rnd.Limbs(rnd.Between(1, kLimbs)), rnd)))
-                    return;
-                if (!budget.Check(Sub(a, a, 0, rnd))) return;
-            }
-        }
     EXPECT_GT(branches[0], 100);
     EXPECT_GT(branches[1], 100);
     EXPECT_GT(branches[2], 100);
@@ -415,18 +433,18 @@ TEST(MulProduct, EveryCountPair) {
     SCOPED_TRACE(SeedNote());
     TRandom rnd("MulProduct");
     TFailureBudget budget;
-    for (int ca = 1; ca <= kLimbs; ++ca)
-        for (int cb = 1; cb <= kLimbs; ++cb) {
-            if (!budget.Check(Mul(rnd.Limbs(ca), rnd.Limbs(cb), false, rnd))) return;
-            if (ca == cb) {
-                const mpz_class a = rnd.Limbs(ca);
-                if (!budget.Check(Mul(a, a, true, rnd))) return;
-                if (!budget.Check(Mul(a, a, false, rnd))) return;
+    for (int round = 0; round < kRounds; ++round)
+        for (int ca = 1; ca <= kLimbs; ++ca)
+            for (int cb = 1; cb <= kLimbs; ++cb) {
+                if (!budget.Check(Mul(rnd.Limbs(ca), rnd.Limbs(cb), false, rnd))) return;
+                if (ca == cb) {
+                    const mpz_class a = rnd.Limbs(ca);
+                    if (!budget.Check(Mul(a, a, true, rnd))) return;
+                    if (!budget.Check(Mul(a, a, false, rnd))) return;
+                }
             }
-        }
     for (int shape = 0; shape < kShapes; ++shape)  // the largest products of each shape
-        if (!budget.Check(Mul(Shaped(rnd, kLimbs, shape), Shaped(rnd, kLimbs, 4),
-                                          false, rnd)))
+        if (!budget.Check(Mul(Shaped(rnd, kLimbs, shape), Shaped(rnd, kLimbs, 4), false, rnd)))
             return;
     EXPECT_TRUE(Mul(0, Capacity() - 1, false, rnd));
     EXPECT_TRUE(Mul(Capacity() - 1, Capacity() - 1, true, rnd));
@@ -436,14 +454,15 @@ TEST(MulShort, EveryCountPair) {
     SCOPED_TRACE(SeedNote());
     TRandom rnd("MulShort");
     TFailureBudget budget;
-    for (int ca = 1; ca <= kLimbs; ++ca)
-        for (int cb = 1; cb <= kLimbs; ++cb) {
-            if (!budget.Check(MulShortOf(rnd.Limbs(ca), rnd.Limbs(cb), false, rnd))) return;
-            if (ca == cb) {
-                const mpz_class a = rnd.Limbs(ca);
-                if (!budget.Check(MulShortOf(a, a, true, rnd))) return;
+    for (int round = 0; round < kRounds; ++round)
+        for (int ca = 1; ca <= kLimbs; ++ca)
+            for (int cb = 1; cb <= kLimbs; ++cb) {
+                if (!budget.Check(MulShortOf(rnd.Limbs(ca), rnd.Limbs(cb), false, rnd))) return;
+                if (ca == cb) {
+                    const mpz_class a = rnd.Limbs(ca);
+                    if (!budget.Check(MulShortOf(a, a, true, rnd))) return;
+                }
             }
-        }
 }
 
 TEST(MulShort, RefusesExactlyTheProductsOf2080BitsOrMore) {
@@ -460,8 +479,7 @@ TEST(MulShort, RefusesExactlyTheProductsOf2080BitsOrMore) {
     for (int i = 1; i < kLimbs; ++i) {
         if (!budget.Check(MulShortOf(LimbPower(i) - 1, LimbPower(kLimbs - i) - 1, false, rnd)))
             return;
-        if (!budget.Check(
-                MulShortOf(LimbPower(i) - 1, LimbPower(kLimbs + 1 - i) - 1, false, rnd)))
+        if (!budget.Check(MulShortOf(LimbPower(i) - 1, LimbPower(kLimbs + 1 - i) - 1, false, rnd)))
             return;
     }
     // For a random A: B = floor((2^2080 - 1) / A) fits, B + 1 does not.
@@ -484,14 +502,15 @@ TEST(DivMod, EveryCountPair) {
     SCOPED_TRACE(SeedNote());
     TRandom rnd("DivMod");
     TFailureBudget budget;
-    for (int ca = 1; ca <= kLimbs; ++ca)
-        for (int cb = 1; cb <= kLimbs; ++cb) {
-            if (!budget.Check(Div(rnd.Limbs(ca), rnd.NonZeroLimbs(cb), rnd))) return;
-            if (ca == cb) {
-                const mpz_class a = rnd.NonZeroLimbs(ca);
-                if (!budget.Check(Div(a, a, rnd))) return;
+    for (int round = 0; round < kRounds; ++round)
+        for (int ca = 1; ca <= kLimbs; ++ca)
+            for (int cb = 1; cb <= kLimbs; ++cb) {
+                if (!budget.Check(Div(rnd.Limbs(ca), rnd.NonZeroLimbs(cb), rnd))) return;
+                if (ca == cb) {
+                    const mpz_class a = rnd.NonZeroLimbs(ca);
+                    if (!budget.Check(Div(a, a, rnd))) return;
+                }
             }
-        }
 }
 
 // Dividends just below a multiple of the divisor, A = Q*B - d: the trial
@@ -554,7 +573,8 @@ TEST(DivMod, OutputsInTheRecordsOfTheInputs) {
         for (int i = 0; i < 4; ++i) {
             const mpz_class a = rnd.Limbs(ca);
             const mpz_class b = rnd.NonZeroLimbs(rnd.Between(1, ca));
-            if (!budget.Check(CheckDivModAliased(a, b, a / b, a % b, static_cast<TDivAlias>(i), rnd)))
+            if (!budget.Check(
+                    CheckDivModAliased(a, b, a / b, a % b, static_cast<TDivAlias>(i), rnd)))
                 return;
         }
 }
@@ -573,10 +593,11 @@ TEST(ReduceProduct, EveryCountPair) {
     SCOPED_TRACE(SeedNote());
     TRandom rnd("ReduceProduct");
     TFailureBudget budget;
-    for (int cu = 1; cu <= 2 * kLimbs; ++cu)
-        for (int cc = 1; cc <= kLimbs; ++cc) {
-            if (!budget.Check(Reduce(rnd.Limbs(cu), rnd.NonZeroLimbs(cc)))) return;
-        }
+    for (int round = 0; round < kRounds; ++round)
+        for (int cu = 1; cu <= 2 * kLimbs; ++cu)
+            for (int cc = 1; cc <= kLimbs; ++cc) {
+                if (!budget.Check(Reduce(rnd.Limbs(cu), rnd.NonZeroLimbs(cc)))) return;
+            }
     // Products of operands just below the modulus, the largest remainders.
     for (int cc = 1; cc <= kLimbs; ++cc) {
         const mpz_class c = rnd.NonZeroLimbs(cc);
@@ -593,14 +614,15 @@ TEST(MulMod, EveryCountPairOfOperandAndModulus) {
     SCOPED_TRACE(SeedNote());
     TRandom rnd("MulMod");
     TFailureBudget budget;
-    for (int ca = 1; ca <= kLimbs; ++ca)
-        for (int cc = 1; cc <= kLimbs; ++cc) {
-            const mpz_class a = rnd.Limbs(ca), c = rnd.NonZeroLimbs(cc);
-            const mpz_class b = rnd.OneIn(3) ? rnd.Below(c) : rnd.Limbs(rnd.Between(1, kLimbs));
-            if (!budget.Check(ModMul(a, b, c, TAlias::None, rnd))) return;
-            if (ca == cc && !budget.Check(ModMul(a, a, a, TAlias::All, rnd))) return;
-            if (cc % 8 == 0 && !budget.Check(ModMul(a, a, c, TAlias::AB, rnd))) return;
-        }
+    for (int round = 0; round < kRounds; ++round)
+        for (int ca = 1; ca <= kLimbs; ++ca)
+            for (int cc = 1; cc <= kLimbs; ++cc) {
+                const mpz_class a = rnd.Limbs(ca), c = rnd.NonZeroLimbs(cc);
+                const mpz_class b = rnd.OneIn(3) ? rnd.Below(c) : rnd.Limbs(rnd.Between(1, kLimbs));
+                if (!budget.Check(ModMul(a, b, c, TAlias::None, rnd))) return;
+                if (ca == cc && !budget.Check(ModMul(a, a, a, TAlias::All, rnd))) return;
+                if (cc % 8 == 0 && !budget.Check(ModMul(a, a, c, TAlias::AB, rnd))) return;
+            }
     // Operands below the modulus, as the window passes them.
     for (int cc = 1; cc <= kLimbs; ++cc) {
         const mpz_class c = rnd.NonZeroLimbs(cc);
@@ -627,9 +649,9 @@ TEST(PowMod, EveryModulusCount) {
     TRandom rnd("PowMod");
     TFailureBudget budget;
     for (int cc = 1; cc <= kLimbs; ++cc)
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 6; ++i) {
             const mpz_class c = rnd.NonZeroLimbs(cc);
-            const mpz_class a = i == 0 ? rnd.Below(c) : rnd.Limbs(rnd.Between(1, kLimbs));
+            const mpz_class a = i % 2 == 0 ? rnd.Below(c) : rnd.Limbs(rnd.Between(1, kLimbs));
             // Short exponents keep the run time down; the shapes reach the
             // exponents of all ones, a lone top bit and one-limb-apart bits.
             const mpz_class b = rnd.Limbs(rnd.Between(1, 2));
@@ -638,8 +660,8 @@ TEST(PowMod, EveryModulusCount) {
     // Exponents of every limb count against small moduli.
     for (int cb = 1; cb <= kLimbs; ++cb) {
         const mpz_class c = rnd.NonZeroLimbs(rnd.Between(1, 3));
-        if (!budget.Check(ModPow(rnd.Limbs(rnd.Between(1, kLimbs)), rnd.Limbs(cb), c,
-                                      TAlias::None, rnd)))
+        if (!budget.Check(
+                ModPow(rnd.Limbs(rnd.Between(1, kLimbs)), rnd.Limbs(cb), c, TAlias::None, rnd)))
             return;
     }
     // Exponent 2^33 (the count shortens only when the top limb empties).
@@ -677,8 +699,8 @@ TEST(PowMod, OddEvenAndPowerOfTwoModuli) {
             for (const mpz_class& a : bases) {
                 if (a >= Capacity()) continue;
                 for (const mpz_class& b : std::vector<mpz_class>{
-                         1, 2, 3, mpz_class(static_cast<unsigned long>(k)),
-                         rnd.NonZeroLimbs(1), rnd.NonZeroLimbs(rnd.Between(1, 2))})
+                         1, 2, 3, mpz_class(static_cast<unsigned long>(k)), rnd.NonZeroLimbs(1),
+                         rnd.NonZeroLimbs(rnd.Between(1, 2))})
                     if (!budget.Check(ModPow(a, b, c, TAlias::None, rnd))) return;
             }
         }
@@ -692,8 +714,8 @@ TEST(PowMod, FullSizeOperands) {
     // Few of these: each is some two thousand 65-limb modular products.
     for (int shape : {1, 4, 0}) {
         const mpz_class c = Shaped(rnd, kLimbs, shape);
-        if (!budget.Check(ModPow(rnd.NonZeroLimbs(kLimbs), Shaped(rnd, kLimbs, shape), c,
-                                      TAlias::None, rnd)))
+        if (!budget.Check(
+                ModPow(rnd.NonZeroLimbs(kLimbs), Shaped(rnd, kLimbs, shape), c, TAlias::None, rnd)))
             return;
     }
     EXPECT_TRUE(ModPow(Capacity() - 2, 3, Capacity() - 1, TAlias::None, rnd));
@@ -787,8 +809,8 @@ TEST(BitRoutines, HalveIsOddIsZeroEveryCount) {
     // Records with zero limbs above the top limb, as SubMod leaves them.
     for (int count = 1; count <= kLimbs; ++count) {
         if (!budget.Check(CheckIsOddIsZero(0, count))) return;
-        if (count > 1 && !budget.Check(CheckIsOddIsZero(rnd.NonZeroLimbs(rnd.Between(1, count - 1)),
-                                                        count)))
+        if (count > 1 &&
+            !budget.Check(CheckIsOddIsZero(rnd.NonZeroLimbs(rnd.Between(1, count - 1)), count)))
             return;
         if (!budget.Check(CheckIsOddIsZero(LimbPower(count - 1), count))) return;
     }

@@ -171,7 +171,9 @@ public:
             sep = ", ";
         }
         if (ran_ > 0) out << ")";
-        if (refusals_ > 0) out << ", " << refusals_ << " of them with a result of 2^2080 or more, checked as refusals";
+        if (refusals_ > 0)
+            out << ", " << refusals_
+                << " of them with a result of 2^2080 or more, checked as refusals";
         out << "; " << skipped() << " skipped";
         for (const auto& [why, count] : skipped_) out << "\n    " << count << " skipped: " << why;
         return out.str();
@@ -229,8 +231,8 @@ public:
     bool operator()(const AssertionResult& r) {
         if (r) return true;
         ok_ = false;
-        return budget_.Check(AssertionFailure()
-                             << "vector at " << stanza_.Where() << ":\n" << r.message());
+        return budget_.Check(AssertionFailure() << "vector at " << stanza_.Where() << ":\n"
+                                                << r.message());
     }
     bool ok() const { return ok_; }
 
@@ -328,8 +330,7 @@ bool RunMul(const TStanza& s, TTally& tally, TRandom& rnd, TFailureBudget& budge
     }
     if (s.Has("quotient")) {
         TSigned q, r, a, b;
-        if (!v.Get("quotient", q) || !v.Get("remainder", r) || !v.Get("a", a) ||
-            !v.Get("b", b)) {
+        if (!v.Get("quotient", q) || !v.Get("remainder", r) || !v.Get("a", a) || !v.Get("b", b)) {
             error = v.error();
             return false;
         }
@@ -383,8 +384,8 @@ bool RunMod(const TStanza& s, TTally& tally, TRandom& rnd, TFailureBudget& budge
         }
         const bool negativeProduct = a.negative != b.negative;
         const mpz_class want = negativeProduct ? Negated(r.magnitude, m.magnitude) : r.magnitude;
-        check(CheckMulMod(a.magnitude, b.magnitude, m.magnitude,
-                               sqr ? TAlias::AB : TAlias::None, want, rnd));
+        check(CheckMulMod(a.magnitude, b.magnitude, m.magnitude, sqr ? TAlias::AB : TAlias::None,
+                          want, rnd));
         tally.Ran(sqr ? "ModSqr" : "ModMul");
         return true;
     }
@@ -537,8 +538,7 @@ bool RunShift(const TStanza& s, TTally& tally, TRandom& rnd, TFailureBudget& bud
 
 // ---- The files --------------------------------------------------------------------
 
-using TRunner = bool (*)(const TStanza&, TTally&, TRandom&, TFailureBudget&,
-                        std::string& problem);
+using TRunner = bool (*)(const TStanza&, TTally&, TRandom&, TFailureBudget&, std::string& problem);
 
 // Runs every vector of a file; returns the tally. A runner returns false for
 // a kind of vector it does not know (counted as skipped) and sets `problem`
