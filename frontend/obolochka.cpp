@@ -1,0 +1,385 @@
+#include "obolochka.h"
+
+#include <QFont>
+#include <QLineEdit>
+#include <QPalette>
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+#include "application.h"
+#include "errorbox.h"
+#include "rtl.h"
+#include "ui_obolochka.h"
+
+using obolochka::RunHandler;
+using obolochka::TCommandTexts;
+using obolochka::TOperation;
+
+namespace {
+
+const QColor kSkyBlue(166, 202, 240);
+// The classic desktop colour of inactive caption text, which the wide fields
+// have always used; Linux desktops have no such role.
+const QColor kInactiveCaptionText(212, 208, 200);
+const QColor kRed(255, 0, 0);
+
+// The closest font at hand to the classic 8-point sans serif of the layout,
+// at its pixel height of 11, which the stored geometry was made for.
+QFont WindowFont() {
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(11);
+    return font;
+}
+
+constexpr int kMaxRepetitions = 1000000;
+
+bool IsDigit(QChar ch) { return ch >= u'0' && ch <= u'9'; }
+
+// The characters "0".."9" of a text, in order; digits of other scripts are
+// dropped with everything else.
+QString DigitsOf(const QString& text) {
+    QString digits;
+    digits.reserve(text.size());
+    for (QChar ch : text)
+        if (IsDigit(ch)) digits += ch;
+    return digits;
+}
+
+bool AllDigits(const QString& text) { return std::all_of(text.begin(), text.end(), IsDigit); }
+
+QString CountOf(const QString& text) { return QString::number(text.size()); }
+
+// Writes a text into an output field when it differs, showing it from its
+// first character as a freshly written field does.
+void ShowText(QLineEdit* field, const QString& text) {
+    if (field->text() == text) return;
+    field->setText(text);
+    field->setCursorPosition(0);
+}
+
+// Undoes the edit that brought other characters than digits into the field
+// and makes it again with its digits only, as one undoable edit, so that the
+// field's undo history holds digit texts only. Returns false, with the field
+// in any state, when that cannot be done.
+bool RedoWithDigitsOnly(QLineEdit* field, const QString& text) {
+    if (!field->isUndoAvailable()) return false;
+    {
+        const QSignalBlocker quiet(field);  // the text before the edit is no news
+        field->undo();
+    }
+    const QString before = field->text();
+    if (!AllDigits(before)) return false;
+
+    // The edit replaced before's middle with text's middle.
+    const qsizetype shorter = std::min(before.size(), text.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && before[prefix] == text[prefix]) ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix &&
+           before[before.size() - 1 - suffix] == text[text.size() - 1 - suffix])
+        ++suffix;
+    const qsizetype replaced = before.size() - prefix - suffix;
+    if (replaced > 0)
+        field->setSelection(static_cast<int>(prefix), static_cast<int>(replaced));
+    else
+        field->setCursorPosition(static_cast<int>(prefix));
+    field->insert(DigitsOf(text.mid(prefix, text.size() - prefix - suffix)));
+    return field->text() == DigitsOf(text);
+}
+
+// Writes the field's digits back into it. The change event runs again and
+// finds nothing to drop. The caret stays after the digits that stood before
+// it, where the user was typing, and undo goes on working wherever the edit
+// that brought the other characters could be undone.
+void DropNonDigits(QLineEdit* field) {
+    const QString text = field->text();
+    const auto caret = DigitsOf(text.left(field->cursorPosition())).size();
+    if (!RedoWithDigitsOnly(field, text)) field->setText(DigitsOf(text));
+    field->setCursorPosition(static_cast<int>(caret));
+}
+
+}  // namespace
+
+TForm1::TForm1(TForm1** reference) : QWidget(nullptr), ui(new Ui::TForm1) {
+    if (reference != nullptr) *reference = this;
+    obolochka::SetUpApplication();
+    ui->setupUi(this);
+    SetUpLook();
+
+    ui->Edit5->hide();  // shown for the division only
+    ui->Splitter1->setControl(ui->GroupBox1);
+    AnchorRight(ui->Edit1, true);
+    AnchorRight(ui->Edit2, true);
+    AnchorRight(ui->Edit3, true);
+    AnchorRight(ui->Edit4, true);
+    AnchorRight(ui->Edit5, true);
+    AnchorRight(ui->Button5, false);
+    AnchorRight(ui->Button1, false);
+    AnchorRight(ui->Button2, false);
+    move(440, 101);
+
+    // The number fields show their first digits; A has the focus with its
+    // whole text selected, the caret at its start.
+    ui->Edit2->setCursorPosition(0);
+    ui->Edit3->setCursorPosition(0);
+    ui->Edit1->setFocus();
+    ui->Edit1->setSelection(static_cast<int>(ui->Edit1->text().size()),
+                            -static_cast<int>(ui->Edit1->text().size()));
+
+    ConnectHandlers();
+    FormCreate();
+}
+
+TForm1::~TForm1() { delete ui; }
+
+// Colours, font and icon of the layout. Controls without a colour of their
+// own show the window's sky blue through; the fields and buttons keep the
+// desktop's colours except where the layout gives others.
+void TForm1::SetUpLook() {
+    setWindowIcon(QApplication::windowIcon());
+    setFont(WindowFont());
+
+    QPalette sky = palette();
+    sky.setColor(QPalette::Window, kSkyBlue);
+    setPalette(sky);
+    ui->Panel1->setPalette(sky);
+    ui->Panel1->setAutoFillBackground(true);
+
+    for (QLineEdit* wide : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5}) {
+        QPalette p = wide->palette();
+        p.setColor(QPalette::Base, kInactiveCaptionText);
+        wide->setPalette(p);
+    }
+
+    QPalette red = ui->Button1->palette();
+    red.setColor(QPalette::ButtonText, kRed);
+    ui->Button1->setPalette(red);
+
+    // Labels are as wide as their captions in the window's font.
+    for (QLabel* label : findChildren<QLabel*>()) SetCaption(label, label->text());
+}
+
+void TForm1::ConnectHandlers() {
+    connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(ui->Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+    connect(ui->Edit1, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
+    connect(ui->Edit2, &QLineEdit::textChanged, this, &TForm1::Edit2Change);
+    connect(ui->Edit3, &QLineEdit::textChanged, this, &TForm1::Edit3Change);
+    connect(ui->Edit10, &QLineEdit::textChanged, this, &TForm1::Edit10Change);
+
+    // A radio button's handler runs when the button becomes checked, by mouse
+    // or keyboard; clicking the checked one again changes nothing.
+    const auto whenChecked = [this](QRadioButton* button, void (TForm1::*handler)()) {
+        connect(button, &QRadioButton::toggled, this, [this, handler](bool checked) {
+            if (checked) (this->*handler)();
+        });
+    };
+    whenChecked(ui->RadioButton1, &TForm1::RadioButton1Click);
+    whenChecked(ui->RadioButton2, &TForm1::RadioButton1Click);
+    whenChecked(ui->RadioButton3, &TForm1::RadioButton1Click);
+    whenChecked(ui->RadioButton5, &TForm1::RadioButton1Click);
+    whenChecked(ui->RadioButton4, &TForm1::RadioButton4Click);
+    whenChecked(ui->RadioButton6, &TForm1::RadioButton6Click);
+    whenChecked(ui->RadioButton7, &TForm1::RadioButton7Click);
+
+    connect(ui->Splitter1, &TSplitter::moved, this, &TForm1::SplitterMoved);
+}
+
+// ---- Layout -----------------------------------------------------------------
+
+void TForm1::AnchorRight(QWidget* control, bool stretch) {
+    const int gap = control->parentWidget()->width() - control->geometry().right() - 1;
+    anchors_.push_back({control, gap, stretch});
+}
+
+// The group box on top, the splitter below it, the panel filling the rest;
+// then the anchored controls, each at its distance to its container's right.
+void TForm1::ArrangeControls() {
+    const int top = ui->GroupBox1->height();
+    const int bar = ui->Splitter1->height();
+    ui->GroupBox1->setGeometry(0, 0, width(), top);
+    ui->Splitter1->setGeometry(0, top, width(), bar);
+    ui->Panel1->setGeometry(0, top + bar, width(), std::max(0, height() - top - bar));
+    for (const TAnchor& anchor : anchors_) {
+        QWidget* control = anchor.control;
+        const int right = control->parentWidget()->width() - anchor.rightGap;
+        if (anchor.stretch)
+            control->resize(right - control->x(), control->height());
+        else
+            control->move(right - control->width(), control->y());
+    }
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    ArrangeControls();
+}
+
+void TForm1::SplitterMoved(int newHeight) {
+    ui->GroupBox1->resize(ui->GroupBox1->width(), newHeight);
+    ArrangeControls();
+}
+
+void TForm1::SetCaption(QLabel* label, const QString& caption) {
+    label->setText(caption);
+    label->resize(label->sizeHint().width(), label->height());
+}
+
+// ---- Handlers -----------------------------------------------------------------
+
+void TForm1::FormCreate() {
+    RunHandler([this] {
+        ShowText(ui->Edit6, CountOf(ui->Edit1->text()));
+        ShowText(ui->Edit7, CountOf(ui->Edit2->text()));
+        ShowText(ui->Edit8, CountOf(ui->Edit3->text()));
+    });
+}
+
+void TForm1::Button1Click() {
+    RunHandler([this] {
+        TCommandTexts t = ReadTexts();
+        try {
+            obolochka::Calculate(t, CheckedOperation(obolochka::kCalculateOrder));
+        } catch (...) {
+            WriteTexts(t);  // the counts, written before the error
+            throw;
+        }
+        WriteTexts(t);
+    });
+}
+
+void TForm1::Button2Click() { rtl::Halt(0); }
+
+void TForm1::Button5Click() {
+    RunHandler([this] {
+        TCommandTexts t = ReadTexts();
+        try {
+            obolochka::TTimingRun run =
+                obolochka::PrepareTiming(t, CheckedOperation(obolochka::kTimingOrder));
+            RunTiming(run);
+            obolochka::FinishTiming(run, t);
+        } catch (...) {
+            WriteTexts(t);  // the counts, written before the error
+            throw;
+        }
+        WriteTexts(t);
+    });
+}
+
+// Runs the repetitions on the window's own thread: the window does not
+// respond until the run has ended.
+void TForm1::RunTiming(obolochka::TTimingRun& run) { obolochka::RunRepetitions(run, rtl::Now); }
+
+void TForm1::FilterNumberField(QLineEdit* field, QLineEdit* count) {
+    const QString digits = DigitsOf(field->text());
+    if (digits != field->text()) DropNonDigits(field);
+    ShowText(count, CountOf(digits));
+}
+
+void TForm1::Edit1Change() {
+    RunHandler([this] { FilterNumberField(ui->Edit1, ui->Edit6); });
+}
+
+void TForm1::Edit2Change() {
+    RunHandler([this] { FilterNumberField(ui->Edit2, ui->Edit7); });
+}
+
+void TForm1::Edit3Change() {
+    RunHandler([this] { FilterNumberField(ui->Edit3, ui->Edit8); });
+}
+
+void TForm1::Edit10Change() {
+    RunHandler([this] {
+        QLineEdit* field = ui->Edit10;
+        const QString text = field->text();
+        QString value = DigitsOf(text);
+        // An empty text throws here: the field keeps what it has.
+        if (rtl::StrToInt(value.toStdString()) > kMaxRepetitions)
+            value = QString::number(kMaxRepetitions);
+        if (value == text) return;
+        if (value == DigitsOf(text))
+            DropNonDigits(field);
+        else
+            field->setText(value);
+    });
+}
+
+void TForm1::RadioButton1Click() {
+    RunHandler([this] {
+        ui->Edit3->show();
+        ui->Label3->show();
+        ui->Edit5->hide();
+        SetCaption(ui->Label5, QStringLiteral("Ответ:"));
+    });
+}
+
+void TForm1::RadioButton7Click() {
+    RunHandler([this] {
+        ui->Edit3->show();
+        ui->Label3->show();
+        ui->Edit5->hide();
+        SetCaption(ui->Label5, QStringLiteral("Ответ:"));
+    });
+}
+
+void TForm1::RadioButton4Click() {
+    RunHandler([this] {
+        ui->Edit3->hide();
+        ui->Label3->hide();
+        SetCaption(ui->Label5, QStringLiteral("Ответ:  остаток и частное"));
+        ui->Edit5->show();
+    });
+}
+
+void TForm1::RadioButton6Click() {
+    RunHandler([this] {
+        ui->Edit3->hide();
+        ui->Label3->hide();
+        ui->Edit5->hide();
+        SetCaption(ui->Label5, QStringLiteral("Ответ:"));
+    });
+}
+
+// ---- The commands' fields -------------------------------------------------------
+
+TCommandTexts TForm1::ReadTexts() const {
+    TCommandTexts t;
+    t.edit1 = ui->Edit1->text().toStdString();
+    t.edit2 = ui->Edit2->text().toStdString();
+    t.edit3 = ui->Edit3->text().toStdString();
+    t.edit10 = ui->Edit10->text().toStdString();
+    t.edit6 = ui->Edit6->text().toStdString();
+    t.edit7 = ui->Edit7->text().toStdString();
+    t.edit8 = ui->Edit8->text().toStdString();
+    t.edit4 = ui->Edit4->text().toStdString();
+    t.edit5 = ui->Edit5->text().toStdString();
+    t.edit9 = ui->Edit9->text().toStdString();
+    return t;
+}
+
+// Writes the fields a command writes; those it did not reach keep their texts.
+void TForm1::WriteTexts(const TCommandTexts& t) {
+    ShowText(ui->Edit6, QString::fromStdString(t.edit6));
+    ShowText(ui->Edit7, QString::fromStdString(t.edit7));
+    ShowText(ui->Edit8, QString::fromStdString(t.edit8));
+    ShowText(ui->Edit4, QString::fromStdString(t.edit4));
+    ShowText(ui->Edit5, QString::fromStdString(t.edit5));
+    ShowText(ui->Edit9, QString::fromStdString(t.edit9));
+}
+
+QRadioButton* TForm1::RadioButtonOf(TOperation op) const {
+    QRadioButton* const buttons[] = {ui->RadioButton1, ui->RadioButton2, ui->RadioButton3,
+                                     ui->RadioButton4, ui->RadioButton5, ui->RadioButton6,
+                                     ui->RadioButton7};
+    return buttons[static_cast<int>(op) - 1];
+}
+
+// The operation of the checked radio button, the buttons tested in the given
+// order. The buttons are exclusive, so one is always checked.
+TOperation TForm1::CheckedOperation(std::span<const TOperation> order) const {
+    for (TOperation op : order)
+        if (RadioButtonOf(op)->isChecked()) return op;
+    return order.front();
+}

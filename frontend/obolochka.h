@@ -1,0 +1,83 @@
+// The calculator's window: the fields A, B and C, the seven operations, the
+// repetition count, the two commands and "выход". Its controls come from the
+// stored layout obolochka.ui, named as the program has always named them; the
+// handlers below are the window's whole behaviour.
+#pragma once
+
+#include <QWidget>
+
+#include <span>
+#include <vector>
+
+#include "commands.h"
+
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+
+namespace Ui {
+class TForm1;
+}
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    // Builds the window from its stored layout and runs FormCreate. When
+    // reference is given it is pointed at the window first, so that code
+    // reaching the window through a global finds it from FormCreate on.
+    explicit TForm1(TForm1** reference = nullptr);
+    ~TForm1() override;
+
+public slots:
+    // Fills the three character counts from the stored texts.
+    void FormCreate();
+    // "Вычислить": the calculate command on the fields.
+    void Button1Click();
+    // "выход": ends the process at once with exit code 0.
+    void Button2Click();
+    // "Время выполнения": the timing command on the fields; the window is
+    // blocked for the whole run.
+    void Button5Click();
+    // Fields A, B, C: drop every character but "0".."9", update the count.
+    void Edit1Change();
+    void Edit2Change();
+    void Edit3Change();
+    // The repetition count: digits only, at most 1000000; an empty text is a
+    // conversion error and leaves the field as it is.
+    void Edit10Change();
+    // Adapt the window to the operation just chosen: C shown or hidden, the
+    // second result field shown for the division only, Label5's caption.
+    void RadioButton1Click();
+    void RadioButton4Click();
+    void RadioButton6Click();
+    void RadioButton7Click();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // A control that keeps its distance to its container's right edge.
+    struct TAnchor {
+        QWidget* control;
+        int rightGap;
+        bool stretch;  // widens with the container (else moves along)
+    };
+
+    void SetUpLook();
+    void ConnectHandlers();
+    void AnchorRight(QWidget* control, bool stretch);
+    void ArrangeControls();
+    void SplitterMoved(int newHeight);
+
+    obolochka::TCommandTexts ReadTexts() const;
+    void WriteTexts(const obolochka::TCommandTexts& t);
+    obolochka::TOperation CheckedOperation(std::span<const obolochka::TOperation> order) const;
+    QRadioButton* RadioButtonOf(obolochka::TOperation op) const;
+    void RunTiming(obolochka::TTimingRun& run);
+    static void FilterNumberField(QLineEdit* field, QLineEdit* count);
+    void SetCaption(QLabel* label, const QString& caption);
+
+    Ui::TForm1* ui;
+    std::vector<TAnchor> anchors_;
+};

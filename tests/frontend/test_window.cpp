@@ -1,0 +1,845 @@
+// The window through its controls, found by name, as a user drives it:
+// offscreen, with every error box read and closed by the test itself.
+#include <QApplication>
+#include <QClipboard>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QHelpEvent>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTimer>
+#include <QToolTip>
+#include <QtTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "application.h"
+#include "errorbox.h"
+#include "obolochka.h"
+#include "splitter.h"
+
+namespace {
+
+const QString kA = QStringLiteral(
+    "999654321098765432109876543210987654321098765432109876543210987654321098765432109876543210");
+const QString kB =
+    QStringLiteral("1234567890123456789012345678901234567890123456789012345678901234567890");
+const QString kC = QStringLiteral(
+    "998877332299887733229988773322998877332299887733229988773322998877332299887733229988773322");
+const QString kSum = QStringLiteral(
+    "776988798877698881122337778112233777811223377781122337778112233777811223377781122337778");
+const QString kRemainder = QStringLiteral(
+    "84704850008470485000847048500084704850008470485100812480609961248060");
+const QString kQuotient = QStringLiteral("809720007377480067135");
+
+const QString kEmptyConversion = QStringLiteral("'' is not a valid integer value.");
+
+// What an error box showed.
+struct TShownBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
+};
+
+// Reads and closes, with its OK button, every message box that becomes the
+// application's modal window while the watcher lives.
+class TBoxWatcher : public QObject {
+public:
+    TBoxWatcher() {
+        connect(&timer_, &QTimer::timeout, this, &TBoxWatcher::Poll);
+        timer_.start(5);
+    }
+
+    QList<TShownBox> boxes;
+
+private:
+    void Poll() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) return;
+        boxes.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+            ok->click();
+        else
+            box->reject();
+    }
+
+    QTimer timer_;
+};
+
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint pos) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, pos, widget->mapToGlobal(pos), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+// Types a text into a widget key by key; characters beyond ASCII come as
+// keys that only carry their text, as an input method would send them.
+void Type(QWidget* widget, const QString& text) {
+    for (QChar ch : text) {
+        if (ch.unicode() < 128)
+            QTest::keyClick(widget, static_cast<char>(ch.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
+// A text's width in a widget's font.
+int TextWidth(const QWidget* widget, const QString& text) {
+    return widget->fontMetrics().horizontalAdvance(text);
+}
+
+}  // namespace
+
+class TestWindow : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TForm1> form_;
+
+    template <class T>
+    T* Find(const QString& name) const {
+        T* control = form_->findChild<T*>(name);
+        if (control == nullptr) qFatal("no control %s", qPrintable(name));
+        return control;
+    }
+    QLineEdit* Edit(const QString& name) const { return Find<QLineEdit>(name); }
+    void Click(const QString& name) { QTest::mouseClick(Find<QAbstractButton>(name), Qt::LeftButton); }
+
+    // Replaces a field's text as a program would, its change handler running.
+    void SetField(const QString& name, const QString& text) { Edit(name)->setText(text); }
+
+private slots:
+    void init() {
+        form_ = std::make_unique<TForm1>();
+        form_->show();
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QApplication::clipboard()->clear();
+        QToolTip::hideText();
+    }
+    void cleanup() { form_.reset(); }
+
+    // ---- The window as it starts ----------------------------------------------
+
+    void startState() {
+        QCOMPARE(form_->objectName(), QStringLiteral("Form1"));
+        QCOMPARE(form_->windowTitle(),
+                 QStringLiteral("Выполнение арифметических операций с большими числами"));
+        QCOMPARE(Edit("Edit1")->text(), kA);
+        QCOMPARE(Edit("Edit2")->text(), kB);
+        QCOMPARE(Edit("Edit3")->text(), kC);
+        QCOMPARE(Edit("Edit10")->text(), QStringLiteral("1000"));
+        QCOMPARE(Edit("Edit10")->maxLength(), 7);
+        QCOMPARE(Edit("Edit6")->text(), QStringLiteral("90"));
+        QCOMPARE(Edit("Edit7")->text(), QStringLiteral("70"));
+        QCOMPARE(Edit("Edit8")->text(), QStringLiteral("90"));
+        for (const char* empty : {"Edit4", "Edit5", "Edit9"}) QVERIFY(Edit(empty)->text().isEmpty());
+        for (const char* readOnly : {"Edit4", "Edit5", "Edit6", "Edit7", "Edit8", "Edit9"})
+            QVERIFY2(Edit(readOnly)->isReadOnly(), readOnly);
+        for (const char* editable : {"Edit1", "Edit2", "Edit3", "Edit10"})
+            QVERIFY2(!Edit(editable)->isReadOnly(), editable);
+
+        // The state of "Сложить", which is checked; no radio handler has run.
+        QVERIFY(Find<QRadioButton>("RadioButton1")->isChecked());
+        QVERIFY(Edit("Edit3")->isVisible());
+        QVERIFY(Find<QLabel>("Label3")->isVisible());
+        QVERIFY(!Edit("Edit5")->isVisible());
+        QCOMPARE(Find<QLabel>("Label5")->text(), QStringLiteral("Ответ:"));
+
+        // The focus is in A with its whole text selected, its first digits shown.
+        QTRY_COMPARE(QApplication::focusWidget(), Edit("Edit1"));
+        QCOMPARE(Edit("Edit1")->selectedText(), kA);
+        QCOMPARE(Edit("Edit1")->cursorPosition(), 0);
+    }
+
+    void formReferenceSetOnCreation() {
+        TForm1* reference = nullptr;
+        TForm1 window(&reference);
+        QCOMPARE(reference, &window);
+        QCOMPARE(window.findChild<QLineEdit*>("Edit6")->text(), QStringLiteral("90"));
+    }
+
+    void geometry_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("rect");
+        const struct {
+            const char* name;
+            const char* parent;
+            QRect rect;
+        } controls[] = {
+            {"GroupBox1", "Form1", {0, 0, 568, 185}},
+            {"Splitter1", "Form1", {0, 185, 568, 8}},
+            {"Panel1", "Form1", {0, 193, 568, 120}},
+            {"Label4", "GroupBox1", {24, 24, 85, 13}},
+            {"Label1", "GroupBox1", {8, 48, 7, 13}},
+            {"Edit1", "GroupBox1", {24, 45, 531, 21}},
+            {"Label2", "GroupBox1", {8, 72, 7, 13}},
+            {"Edit2", "GroupBox1", {24, 68, 531, 21}},
+            {"Label3", "GroupBox1", {8, 96, 7, 13}},
+            {"Edit3", "GroupBox1", {24, 91, 531, 21}},
+            {"Label5", "GroupBox1", {24, 120, 33, 13}},
+            {"Edit4", "GroupBox1", {24, 132, 531, 21}},
+            {"Edit5", "GroupBox1", {24, 155, 531, 21}},
+            {"GroupBox2", "Panel1", {8, 8, 257, 97}},
+            {"RadioButton1", "GroupBox2", {8, 20, 113, 17}},
+            {"RadioButton2", "GroupBox2", {8, 36, 113, 17}},
+            {"RadioButton3", "GroupBox2", {8, 52, 113, 17}},
+            {"RadioButton7", "GroupBox2", {104, 21, 145, 17}},
+            {"RadioButton4", "GroupBox2", {104, 39, 145, 17}},
+            {"RadioButton5", "GroupBox2", {104, 56, 137, 17}},
+            {"RadioButton6", "GroupBox2", {8, 76, 113, 17}},
+            {"Label9", "Panel1", {272, 16, 94, 13}},
+            {"Edit10", "Panel1", {272, 36, 97, 21}},
+            {"Label8", "Panel1", {272, 64, 97, 13}},
+            {"Edit9", "Panel1", {272, 84, 97, 21}},
+            {"Label7", "Panel1", {376, 16, 85, 13}},
+            {"Label10", "Panel1", {384, 40, 7, 13}},
+            {"Edit6", "Panel1", {400, 32, 33, 21}},
+            {"Label6", "Panel1", {384, 64, 7, 13}},
+            {"Edit7", "Panel1", {400, 56, 33, 21}},
+            {"Label11", "Panel1", {384, 88, 7, 13}},
+            {"Edit8", "Panel1", {400, 80, 33, 21}},
+            {"Button5", "Panel1", {448, 32, 113, 25}},
+            {"Button1", "Panel1", {448, 56, 113, 25}},
+            {"Button2", "Panel1", {448, 80, 113, 25}},
+        };
+        for (const auto& c : controls)
+            QTest::newRow(c.name) << QString(c.name) << QString(c.parent) << c.rect;
+    }
+
+    // Every control at its stored place in the stored window size. Labels are
+    // as wide as their captions in the window's font, so only their left, top
+    // and height are the stored ones.
+    void geometry() {
+        QFETCH(QString, name);
+        QFETCH(QString, parent);
+        QFETCH(QRect, rect);
+        QCOMPARE(form_->size(), QSize(568, 313));
+        auto* control = Find<QWidget>(name);
+        QCOMPARE(control->parentWidget()->objectName(), parent);
+        if (auto* label = qobject_cast<QLabel*>(control)) {
+            QCOMPARE(label->pos(), rect.topLeft());
+            QCOMPARE(label->height(), rect.height());
+            QCOMPARE(label->width(), label->sizeHint().width());
+        } else {
+            QCOMPARE(control->geometry(), rect);
+        }
+    }
+
+    // No caption is clipped in the window's font: labels, radio buttons,
+    // buttons and group box titles all have room for their texts.
+    void textsFit() {
+        QCOMPARE(QFontInfo(form_->font()).family(), QStringLiteral("Liberation Sans"));
+        QCOMPARE(QFontInfo(form_->font()).pixelSize(), 11);
+        // The long caption of the division too.
+        Click("RadioButton4");
+        for (QLabel* label : form_->findChildren<QLabel*>()) {
+            QVERIFY2(label->width() >= TextWidth(label, label->text()), qPrintable(label->objectName()));
+            QVERIFY2(label->height() >= label->fontMetrics().height(), qPrintable(label->objectName()));
+        }
+        for (QRadioButton* radio : form_->findChildren<QRadioButton*>()) {
+            QStyleOptionButton option;
+            option.initFrom(radio);
+            const QRect contents = radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio);
+            QVERIFY2(contents.width() >= TextWidth(radio, radio->text()), qPrintable(radio->objectName()));
+        }
+        for (QPushButton* button : form_->findChildren<QPushButton*>()) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            QVERIFY2(contents.width() >= TextWidth(button, button->text()), qPrintable(button->objectName()));
+        }
+        for (QGroupBox* box : form_->findChildren<QGroupBox*>())
+            QVERIFY2(box->minimumSizeHint().width() <= box->width(), qPrintable(box->objectName()));
+    }
+
+    void tabOrder() {
+        const QStringList expected = {
+            "Edit1",        "Edit2",        "Edit3",        "Edit4",        "Edit5",
+            "Edit6",        "Edit7",        "Edit8",        "Edit9",        "Edit10",
+            "Button5",      "RadioButton1", "RadioButton2", "RadioButton3", "RadioButton7",
+            "RadioButton4", "RadioButton5", "RadioButton6", "Button1",      "Button2"};
+        QStringList chain;
+        QWidget* w = Edit("Edit1");
+        do {
+            if (w->focusPolicy() & Qt::TabFocus) chain << w->objectName();
+            w = w->nextInFocusChain();
+        } while (w != Edit("Edit1"));
+        QCOMPARE(chain, expected);
+    }
+
+    // ---- Look ---------------------------------------------------------------
+
+    void palette_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QColor>("colour");
+        const QColor sky(166, 202, 240), inactiveCaptionText(212, 208, 200);
+        const QPalette desktop = QApplication::palette();
+        const auto window = int(QPalette::Window), base = int(QPalette::Base),
+                   buttonText = int(QPalette::ButtonText);
+        for (const char* n : {"Form1", "GroupBox1", "GroupBox2", "Panel1", "Splitter1", "Label1",
+                              "Label9", "RadioButton1"})
+            QTest::addRow("%s window", n) << QString(n) << window << sky;
+        for (const char* n : {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5"})
+            QTest::addRow("%s base", n) << QString(n) << base << inactiveCaptionText;
+        for (const char* n : {"Edit6", "Edit7", "Edit8", "Edit9", "Edit10"})
+            QTest::addRow("%s base", n) << QString(n) << base << desktop.color(QPalette::Base);
+        QTest::newRow("Button1 text") << "Button1" << buttonText << QColor(255, 0, 0);
+        QTest::newRow("Button2 text") << "Button2" << buttonText << desktop.color(QPalette::ButtonText);
+        QTest::newRow("Button5 button") << "Button5" << int(QPalette::Button) << desktop.color(QPalette::Button);
+    }
+
+    void palette() {
+        QFETCH(QString, name);
+        QFETCH(int, role);
+        QFETCH(QColor, colour);
+        QWidget* control = name == "Form1" ? form_.get() : Find<QWidget>(name);
+        for (auto group : {QPalette::Active, QPalette::Inactive})
+            QCOMPARE(control->palette().color(group, QPalette::ColorRole(role)), colour);
+    }
+
+    // The colours as drawn, at points of the window with nothing else on them.
+    void renderedColours_data() {
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("group box") << QPoint(300, 30) << QColor(166, 202, 240);
+        QTest::newRow("splitter") << QPoint(300, 189) << QColor(166, 202, 240);
+        QTest::newRow("panel") << QPoint(300, 193 + 112) << QColor(166, 202, 240);
+        QTest::newRow("radio group") << QPoint(8 + 200, 193 + 8 + 85) << QColor(166, 202, 240);
+        QTest::newRow("empty result field") << QPoint(300, 132 + 10) << QColor(212, 208, 200);
+        QTest::newRow("time field") << QPoint(272 + 80, 193 + 84 + 10)
+                                    << QApplication::palette().color(QPalette::Base);
+        // The panel's raised bevel: light above, dark below.
+        QTest::newRow("bevel top") << QPoint(300, 193) << QApplication::palette().color(QPalette::Light);
+        QTest::newRow("bevel bottom") << QPoint(300, 312) << QApplication::palette().color(QPalette::Dark);
+    }
+
+    void renderedColours() {
+        QFETCH(QPoint, point);
+        QFETCH(QColor, colour);
+        const QImage image = form_->grab().toImage();
+        QCOMPARE(image.pixelColor(point).name(), colour.name());
+    }
+
+    void icon() {
+        QVERIFY(!QApplication::windowIcon().isNull());
+        QCOMPARE(form_->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+        const QImage image = QImage(":/bigcalc.png");
+        QCOMPARE(image.size(), QSize(32, 32));
+        QVERIFY(!image.hasAlphaChannel());
+        int black = 0, grey = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c == QColor(0, 0, 0)) ++black;
+                else if (c == QColor(192, 192, 192)) ++grey;
+                else QFAIL(qPrintable(QString("pixel %1,%2 is %3").arg(x).arg(y).arg(c.name())));
+            }
+        QVERIFY(black > 100 && grey > black);
+    }
+
+    // ---- Hints ----------------------------------------------------------------
+
+    void hints_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("hint");
+        const QString input = "Задание входных параметров", result = "Результат вычислений",
+                      action = "Выбор выполняемого действия",
+                      repetitions = "Количество выполнения операции для нахождения времени выполнения",
+                      time = "Время выполнения действия с учетом количества повторений",
+                      digits = "Число десятичных разрядов соответствующего числа";
+        const struct {
+            const char* name;
+            QString hint;
+        } rows[] = {
+            {"GroupBox1", input},  {"Label4", input},         {"Label1", input},
+            {"Label2", input},     {"Label3", input},         {"Edit1", input},
+            {"Edit2", input},      {"Edit3", input},          {"Label5", result},
+            {"Edit4", result},     {"Edit5", result},         {"Splitter1", {}},
+            {"Panel1", {}},        {"GroupBox2", action},     {"RadioButton1", action},
+            {"RadioButton2", action}, {"RadioButton3", action}, {"RadioButton4", action},
+            {"RadioButton5", action}, {"RadioButton6", action}, {"RadioButton7", action},
+            {"Label9", repetitions}, {"Edit10", repetitions},  {"Label8", time},
+            {"Edit9", time},       {"Label7", digits},        {"Label10", digits},
+            {"Edit6", digits},     {"Label6", digits},        {"Edit7", digits},
+            {"Label11", digits},   {"Edit8", digits},
+            {"Button5", "Измерение времени выполнения действия с учетом числа повторений"},
+            {"Button1", "Выполнение действия"},
+            {"Button2", "Завершение программы"},
+        };
+        for (const auto& row : rows) QTest::newRow(row.name) << QString(row.name) << row.hint;
+    }
+
+    // The hint a control shows when the mouse rests on it, as a tooltip.
+    void hints() {
+        QFETCH(QString, name);
+        QFETCH(QString, hint);
+        if (name == "Edit5") Click("RadioButton4");  // shown for the division only
+        QWidget* control = Find<QWidget>(name);
+        QVERIFY(control->isVisible());
+        const QPoint pos(control->width() / 2, control->height() / 2);
+        QHelpEvent event(QEvent::ToolTip, pos, control->mapToGlobal(pos));
+        QApplication::sendEvent(control, &event);
+        if (hint.isEmpty()) {
+            QVERIFY(!QToolTip::isVisible());
+        } else {
+            QVERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), hint);
+        }
+        QToolTip::hideText();
+    }
+
+    // A hint shows half a second after the mouse rests and stays 2.5 seconds.
+    void hintTiming() {
+        QCOMPARE(form_->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 500);
+        QWidget* button = Find<QWidget>("Button1");
+        QHelpEvent event(QEvent::ToolTip, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
+        QElapsedTimer shown;
+        shown.start();
+        QApplication::sendEvent(button, &event);
+        QVERIFY(QToolTip::isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!QToolTip::isVisible(), 8000);  // not the usual 10 s
+        QVERIFY(shown.elapsed() >= 2000);  // a coarse timer may fire 5 % early
+    }
+
+    // ---- Choosing the operation ------------------------------------------------
+
+    void radioHandlers_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("showsC");
+        QTest::addColumn<bool>("showsSecondResult");
+        QTest::addColumn<QString>("caption");
+        const QString answer = "Ответ:", division = "Ответ:  остаток и частное";
+        for (const char* b : {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton5", "RadioButton7"})
+            QTest::addRow("%s after division", b) << "RadioButton4" << b << true << false << answer;
+        QTest::newRow("RadioButton4 after compare") << "RadioButton6" << "RadioButton4" << false << true << division;
+        QTest::newRow("RadioButton4 after add") << "RadioButton1" << "RadioButton4" << false << true << division;
+        QTest::newRow("RadioButton6 after division") << "RadioButton4" << "RadioButton6" << false << false << answer;
+    }
+
+    void radioHandlers() {
+        QFETCH(QString, from);
+        QFETCH(QString, button);
+        QFETCH(bool, showsC);
+        QFETCH(bool, showsSecondResult);
+        QFETCH(QString, caption);
+        Click(from);
+        Click(button);
+        QVERIFY(Find<QRadioButton>(button)->isChecked());
+        QCOMPARE(Edit("Edit3")->isVisible(), showsC);
+        QCOMPARE(Find<QLabel>("Label3")->isVisible(), showsC);
+        QCOMPARE(Edit("Edit5")->isVisible(), showsSecondResult);
+        auto* label5 = Find<QLabel>("Label5");
+        QCOMPARE(label5->text(), caption);
+        QCOMPARE(label5->width(), label5->sizeHint().width());  // follows its caption
+    }
+
+    // A handler runs when its button becomes checked, from the keyboard too,
+    // and not when the checked button is clicked again.
+    void radioHandlerRunsOnCheckOnly() {
+        auto* division = Find<QRadioButton>("RadioButton4");
+        division->setFocus();
+        QTest::keyClick(division, Qt::Key_Space);
+        QVERIFY(division->isChecked());
+        QVERIFY(Edit("Edit5")->isVisible());
+
+        Edit("Edit5")->hide();  // a state no handler would leave
+        Click("RadioButton4");
+        QVERIFY(!Edit("Edit5")->isVisible());
+    }
+
+    // ---- The number fields -------------------------------------------------------
+
+    void numberFilter_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("initial");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("expectedCaret");
+        QTest::newRow("letter among digits") << "Edit1" << "Edit6" << "" << 0 << "12a3" << "" << "123" << 3;
+        QTest::newRow("letter typed mid-text") << "Edit2" << "Edit7" << "1234" << 2 << "x" << "" << "1234" << 2;
+        QTest::newRow("Arabic-Indic digit") << "Edit3" << "Edit8" << "" << 0 << "4\u06635" << "" << "45" << 2;
+        QTest::newRow("fullwidth digit") << "Edit1" << "Edit6" << "7" << 1 << "\uff18" << "" << "7" << 1;
+        QTest::newRow("paste with spaces") << "Edit2" << "Edit7" << "" << 0 << "" << " 1 000 000 " << "1000000" << 7;
+        QTest::newRow("paste mid-text") << "Edit3" << "Edit8" << "19" << 1 << "" << "2-3 4" << "12349" << 4;
+        QTest::newRow("paste of no digits") << "Edit1" << "Edit6" << "55" << 1 << "" << "abc" << "55" << 1;
+        QTest::newRow("leading zeros kept") << "Edit2" << "Edit7" << "" << 0 << "007" << "" << "007" << 3;
+    }
+
+    void numberFilter() {
+        QFETCH(QString, field);
+        QFETCH(QString, count);
+        QFETCH(QString, initial);
+        QFETCH(int, caret);
+        QFETCH(QString, typed);
+        QFETCH(QString, pasted);
+        QFETCH(QString, expected);
+        QFETCH(int, expectedCaret);
+        TBoxWatcher watcher;
+        QLineEdit* edit = Edit(field);
+        SetField(field, initial);
+        QCOMPARE(Edit(count)->text(), QString::number(initial.size()));
+        edit->setFocus();
+        edit->setCursorPosition(caret);
+        Type(edit, typed);
+        if (!pasted.isEmpty()) {
+            QApplication::clipboard()->setText(pasted);
+            QTest::keySequence(edit, QKeySequence::Paste);
+        }
+        QCOMPARE(edit->text(), expected);
+        QCOMPARE(Edit(count)->text(), QString::number(expected.size()));
+        QCOMPARE(edit->cursorPosition(), expectedCaret);
+        QVERIFY(watcher.boxes.isEmpty());
+    }
+
+    void programWrittenTextIsFiltered() {
+        SetField("Edit1", "12a3");
+        QCOMPARE(Edit("Edit1")->text(), QStringLiteral("123"));
+        QCOMPARE(Edit("Edit6")->text(), QStringLiteral("3"));
+    }
+
+    void emptiedFieldCountsZero() {
+        QLineEdit* c = Edit("Edit3");
+        c->setFocus();
+        c->selectAll();
+        QTest::keyClick(c, Qt::Key_Backspace);
+        QCOMPARE(c->text(), QString());
+        QCOMPARE(Edit("Edit8")->text(), QStringLiteral("0"));
+    }
+
+    // Dropped characters leave no trace in the undo history: undo and redo
+    // step through digit texts only.
+    void undoAfterDroppedCharacters() {
+        QLineEdit* a = Edit("Edit1");
+        a->setFocus();
+        a->selectAll();
+        QTest::keyClicks(a, "12x3");
+        QCOMPARE(a->text(), QStringLiteral("123"));
+        QTest::keySequence(a, QKeySequence::Undo);
+        QCOMPARE(a->text(), kA);
+        QCOMPARE(Edit("Edit6")->text(), QStringLiteral("90"));
+        QTest::keySequence(a, QKeySequence::Redo);
+        QCOMPARE(a->text(), QStringLiteral("123"));
+        QCOMPARE(Edit("Edit6")->text(), QStringLiteral("3"));
+
+        QLineEdit* b = Edit("Edit2");
+        b->setFocus();
+        b->setCursorPosition(0);
+        QApplication::clipboard()->setText("4 4");
+        QTest::keySequence(b, QKeySequence::Paste);
+        QCOMPARE(b->text(), "44" + kB);
+        QTest::keySequence(b, QKeySequence::Undo);
+        QCOMPARE(b->text(), kB);
+        QCOMPARE(Edit("Edit7")->text(), QStringLiteral("70"));
+    }
+
+    // ---- The repetition count ------------------------------------------------------
+
+    void repetitionCount_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("above the cap") << "9999999" << "1000000";
+        QTest::newRow("just above the cap") << "1000001" << "1000000";
+        QTest::newRow("the cap itself") << "1000000" << "1000000";
+        QTest::newRow("leading zeros stay") << "0000005" << "0000005";
+        QTest::newRow("letter dropped") << "12a" << "12";
+        QTest::newRow("eighth character") << "12345678" << "1000000";
+    }
+
+    void repetitionCount() {
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        TBoxWatcher watcher;
+        QLineEdit* field = Edit("Edit10");
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+        QCOMPARE(field->text(), expected);
+        QVERIFY(watcher.boxes.isEmpty());
+    }
+
+    // Deleting the last digit is a conversion error: the box shows it and the
+    // field keeps what it has; so does a letter typed into the empty field.
+    // The timing command then reports the field's text.
+    void emptiedRepetitionCount() {
+        TBoxWatcher watcher;
+        QLineEdit* field = Edit("Edit10");
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QCOMPARE(field->text(), QString());
+        QCOMPARE(watcher.boxes.size(), 1);
+        QCOMPARE(watcher.boxes[0].title, obolochka::ApplicationTitle());
+        QCOMPARE(watcher.boxes[0].text, kEmptyConversion);
+        QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
+        QCOMPARE(watcher.boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+
+        QTest::keyClicks(field, "x");
+        QCOMPARE(field->text(), QStringLiteral("x"));
+        QCOMPARE(watcher.boxes.size(), 2);
+        QCOMPARE(watcher.boxes[1].text, kEmptyConversion);
+
+        // The counts are written before the conversion fails; nothing else is.
+        SetField("Edit1", "12");
+        Edit("Edit6")->setText("?");
+        Click("Button5");
+        QCOMPARE(watcher.boxes.size(), 3);
+        QCOMPARE(watcher.boxes[2].text, QStringLiteral("'x' is not a valid integer value."));
+        QCOMPARE(Edit("Edit6")->text(), QStringLiteral("2"));
+        QVERIFY(Edit("Edit4")->text().isEmpty());
+        QVERIFY(Edit("Edit9")->text().isEmpty());
+    }
+
+    // ---- The commands from their buttons -------------------------------------------
+
+    void commands_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("calculate sum") << "RadioButton1" << "Button1" << kSum << kC;
+        QTest::newRow("time sum") << "RadioButton1" << "Button5" << kSum << kC;
+        QTest::newRow("calculate division") << "RadioButton4" << "Button1" << kRemainder << kQuotient;
+        QTest::newRow("time division") << "RadioButton4" << "Button5" << kRemainder << kQuotient;
+        // The comparison reads C although its field is hidden.
+        QTest::newRow("calculate comparison") << "RadioButton6" << "Button1" << "a больше b" << kC;
+        QTest::newRow("time comparison") << "RadioButton6" << "Button5" << kA << kC;
+    }
+
+    void commands() {
+        QFETCH(QString, operation);
+        QFETCH(QString, button);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        TBoxWatcher watcher;
+        Click(operation);
+        Click(button);
+        QVERIFY(watcher.boxes.isEmpty());
+        QCOMPARE(Edit("Edit4")->text(), first);
+        QCOMPARE(Edit("Edit5")->text(), second);
+        QCOMPARE(Edit("Edit6")->text(), QStringLiteral("90"));
+        QCOMPARE(Edit("Edit7")->text(), QStringLiteral("70"));
+        QCOMPARE(Edit("Edit8")->text(), QStringLiteral("90"));
+        QCOMPARE(Edit("Edit4")->cursorPosition(), 0);  // the first digits in view
+        if (button == "Button5")
+            QVERIFY(QRegularExpression("^[0-9]+:[0-9]+$").match(Edit("Edit9")->text()).hasMatch());
+        else
+            QVERIFY(Edit("Edit9")->text().isEmpty());
+    }
+
+    // A refused operation reaches the error box after the counts are written;
+    // the program goes on.
+    void refusal() {
+        TBoxWatcher watcher;
+        SetField("Edit2", "0");
+        Click("RadioButton4");
+        Click("Button1");
+        QCOMPARE(watcher.boxes.size(), 1);
+        QCOMPARE(watcher.boxes[0].title, obolochka::ApplicationTitle());
+        QCOMPARE(watcher.boxes[0].text, QStringLiteral("Целочисленное деление: делитель B равен нулю."));
+        QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
+        QCOMPARE(Edit("Edit7")->text(), QStringLiteral("1"));
+        QVERIFY(Edit("Edit4")->text().isEmpty());
+
+        SetField("Edit2", "7");
+        SetField("Edit1", "50");
+        Click("Button1");
+        QCOMPARE(watcher.boxes.size(), 1);
+        QCOMPARE(Edit("Edit4")->text(), QStringLiteral("1"));
+        QCOMPARE(Edit("Edit5")->text(), QStringLiteral("7"));
+    }
+
+    // ---- Size and splitter ---------------------------------------------------------
+
+    void widened() {
+        form_->resize(768, 313);
+        QTRY_COMPARE(form_->width(), 768);
+        for (const char* wide : {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5"}) {
+            QLineEdit* edit = Edit(wide);
+            QCOMPARE(edit->x(), 24);
+            QCOMPARE(Find<QWidget>("GroupBox1")->width() - (edit->x() + edit->width()), 13);
+        }
+        for (const char* button : {"Button5", "Button1", "Button2"}) {
+            auto* b = Find<QWidget>(button);
+            QCOMPARE(b->width(), 113);
+            QCOMPARE(Find<QWidget>("Panel1")->width() - (b->x() + b->width()), 7);
+        }
+        QCOMPARE(Find<QWidget>("Panel1")->geometry(), QRect(0, 193, 768, 120));
+        QCOMPARE(Find<QWidget>("Splitter1")->geometry(), QRect(0, 185, 768, 8));
+        QCOMPARE(Edit("Edit10")->geometry(), QRect(272, 36, 97, 21));  // not anchored
+
+        // Back to the stored size: the stored geometry again.
+        form_->resize(568, 313);
+        QTRY_COMPARE(Edit("Edit1")->width(), 531);
+        QCOMPARE(Find<QWidget>("Button1")->x(), 448);
+    }
+
+    void sizeLimits() {
+        form_->resize(700, 500);
+        QTRY_COMPARE(form_->width(), 700);
+        QCOMPARE(form_->height(), 313);
+        form_->resize(300, 200);
+        QTRY_COMPARE(form_->size(), QSize(568, 313));
+    }
+
+    void splitter_data() {
+        QTest::addColumn<int>("dy");
+        QTest::addColumn<int>("bandTop");
+        QTest::addColumn<int>("height");
+        QTest::newRow("a little down") << 20 << 205 << 205;
+        QTest::newRow("up to 31 px") << -154 << 31 << 31;
+        QTest::newRow("up to 30 px closes") << -155 << 30 << 0;
+        QTest::newRow("far up closes") << -400 << 30 << 0;
+        QTest::newRow("down until the panel keeps 30 px") << 200 << 275 << 275;
+    }
+
+    // While dragged the bar shows a band where the border will go and nothing
+    // moves; on release the group box takes its new height.
+    void splitter() {
+        QFETCH(int, dy);
+        QFETCH(int, bandTop);
+        QFETCH(int, height);
+        auto* bar = Find<TSplitter>("Splitter1");
+        QCOMPARE(bar->cursor().shape(), Qt::SplitVCursor);
+        SendMouse(bar, QEvent::MouseButtonPress, {100, 4});
+        SendMouse(bar, QEvent::MouseMove, {100, 4 + dy});
+        QVERIFY(bar->band()->isVisible());
+        QCOMPARE(bar->band()->geometry(), QRect(0, bandTop, 568, 8));
+        QCOMPARE(Find<QWidget>("GroupBox1")->height(), 185);
+        SendMouse(bar, QEvent::MouseButtonRelease, {100, 4 + dy});
+        QVERIFY(!bar->band()->isVisible());
+        QCOMPARE(Find<QWidget>("GroupBox1")->geometry(), QRect(0, 0, 568, height));
+        QCOMPARE(bar->geometry(), QRect(0, height, 568, 8));
+        QCOMPARE(Find<QWidget>("Panel1")->geometry(), QRect(0, height + 8, 568, 313 - height - 8));
+        QCOMPARE(form_->height(), 313);
+    }
+
+    void splitterReopens() {
+        auto* bar = Find<TSplitter>("Splitter1");
+        SendMouse(bar, QEvent::MouseButtonPress, {10, 4});
+        SendMouse(bar, QEvent::MouseButtonRelease, {10, -300});
+        QCOMPARE(Find<QWidget>("GroupBox1")->height(), 0);
+        // Closed, it opens only when dragged past the least height.
+        SendMouse(bar, QEvent::MouseButtonPress, {10, 4});
+        SendMouse(bar, QEvent::MouseButtonRelease, {10, 4 + 25});
+        QCOMPARE(Find<QWidget>("GroupBox1")->height(), 0);
+        SendMouse(bar, QEvent::MouseButtonPress, {10, 4});
+        SendMouse(bar, QEvent::MouseButtonRelease, {10, 4 + 120});
+        QCOMPARE(Find<QWidget>("GroupBox1")->height(), 120);
+        QCOMPARE(Find<QWidget>("Panel1")->geometry(), QRect(0, 128, 568, 185));
+    }
+
+    // ---- The error box and the title -----------------------------------------------
+
+    void errorBoxText_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("conversion") << "'12x' is not a valid integer value"
+                                    << "'12x' is not a valid integer value.";
+        QTest::newRow("ends in a stop") << "делитель равен нулю." << "делитель равен нулю.";
+        QTest::newRow("Cyrillic letter") << "ошибка" << "ошибка.";
+        QTest::newRow("digit") << "2^2080" << "2^2080.";
+        QTest::newRow("slash, just above the stop") << "a/" << "a/.";
+        QTest::newRow("bracket, below the stop") << "(2^2080)" << "(2^2080)";
+        QTest::newRow("hyphen, just below the stop") << "a-" << "a-";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void errorBoxText() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(obolochka::ErrorBoxText(message), shown);
+    }
+
+    void titleFromFileName_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("plain") << "/usr/bin/bigcalc" << "bigcalc";
+        QTest::newRow("cut at the first dot") << "/opt/BigCalc.bin.old" << "Bigcalc";
+        QTest::newRow("first character kept") << "bIGCALC" << "bigcalc";
+        QTest::newRow("Cyrillic") << "/tmp/КАЛЬКУЛЯТОР.EXE" << "Калькулятор";
+        QTest::newRow("dotted directory") << "/home/a.b/Calc" << "Calc";
+    }
+
+    void titleFromFileName() {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QCOMPARE(obolochka::TitleFromFileName(path), title);
+    }
+
+    void applicationTitle() { QCOMPARE(obolochka::ApplicationTitle(), QStringLiteral("test_window")); }
+
+    // ---- "выход" ---------------------------------------------------------------------
+
+    // In a child process: the exit code is 0, the program's finalisation runs
+    // and the window gets no close request.
+    void exitEndsProcess() {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("BIGCALC_TEST_CHILD", "exit");
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray out = child.readAllStandardOutput();
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY2(out.contains("finalised"), out.constData());
+        QVERIFY2(!out.contains("close"), out.constData());
+        QVERIFY2(!out.contains("returned"), out.constData());
+    }
+};
+
+namespace {
+
+// The child of exitEndsProcess: clicks "выход" on a shown window.
+class TCloseSpy : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close) std::puts("close");
+        return false;
+    }
+};
+
+int RunExitChild() {
+    std::atexit([] {
+        std::puts("finalised");
+        std::fflush(stdout);
+    });
+    TForm1 window;
+    TCloseSpy spy;
+    window.installEventFilter(&spy);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return 4;
+    QTest::mouseClick(window.findChild<QPushButton*>("Button2"), Qt::LeftButton);
+    std::puts("returned");
+    return 3;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    if (qEnvironmentVariable("BIGCALC_TEST_CHILD") == QLatin1String("exit")) return RunExitChild();
+    TestWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_window.moc"
