@@ -215,6 +215,15 @@ AssertionResult CheckBadCharacter(const std::string& prefix, const std::string& 
     return AssertionSuccess();
 }
 
+TEST(Refusals, EachKindHasItsOwnMessage) {
+    const EBigNum tooLarge(TRefusal::TooLarge), zero(TRefusal::ZeroDivisor);
+    EXPECT_EQ(tooLarge.kind(), TRefusal::TooLarge);
+    EXPECT_EQ(zero.kind(), TRefusal::ZeroDivisor);
+    EXPECT_STRNE(tooLarge.what(), "");
+    EXPECT_STRNE(zero.what(), "");
+    EXPECT_STRNE(tooLarge.what(), zero.what());
+}
+
 TEST(Conversion, BadCharacterLeavesTheDigitsBeforeIt) {
     SCOPED_TRACE(SeedNote());
     TRandom rnd("Conversion.BadCharacter");
@@ -239,7 +248,10 @@ TEST(Conversion, BadCharacterLeavesTheDigitsBeforeIt) {
                                            : rnd.Below(mpz_class(1) + Capacity() / 2)
                                                  .get_str(10)
                                                  .substr(0, static_cast<std::size_t>(digits));
-            const std::string tail = rnd.OneIn(2) ? "" : (rnd.OneIn(2) ? "123" : "y9");
+            // After the bad character: nothing, digits, another bad character, or
+            // enough digits to pass 2^2080 (the bad character comes first).
+            static const std::string kTails[] = {"", "123", "y9", std::string(700, '9')};
+            const std::string& tail = kTails[rnd.Below(4)];
             if (!budget.Check(CheckBadCharacter(prefix, b, tail, rnd))) return;
         }
 }

@@ -15,7 +15,9 @@
 //                     exponent 0 gives 1 whatever M is (OpenSSL: 0 for M = 1)
 //   ModSqrt           MulMod(r, r, P), MulMod(P - r, P - r, P) and PowMod(r, 2, P)
 //                     give A mod P
-//   LShift1, LShift   AddMod(A, A, 0), MulShort(A, 2^N), ShiftLeftInPlace
+//   LShift1, LShift   AddMod(A, A, 0) for N = 1, MulShort and MulProduct by 2^N,
+//                     ShiftLeftInPlace for N <= 31 (bits past the top limb
+//                     lost), and N halvings back to A
 //   RShift            HalveInPlace N times
 // What cannot be mapped (an operand of 2^2080 or more, a negative modulus or
 // exponent, ...) is skipped and counted; every test prints how many vectors
@@ -230,16 +232,12 @@ public:
     // False when the test should stop (too many failures).
     bool operator()(const AssertionResult& r) {
         if (r) return true;
-        ok_ = false;
         return budget_.Check(AssertionFailure() << "vector at " << stanza_.Where() << ":\n"
                                                 << r.message());
     }
-    bool ok() const { return ok_; }
-
 private:
     const TStanza& stanza_;
     TFailureBudget& budget_;
-    bool ok_ = true;
 };
 
 // ---- Sums -----------------------------------------------------------------------
