@@ -431,7 +431,7 @@ def make_plot(res, json_path, out_png, title, tool="auto"):
 # ---- the README ----------------------------------------------------------------
 
 
-def section(res, repetitions, min_time, plot_rel, have_plot):
+def section(res, repetitions, min_time, plot_rel, have_plot, note=""):
     notes = []
     out = [
         BEGIN,
@@ -445,6 +445,8 @@ def section(res, repetitions, min_time, plot_rel, have_plot):
         "",
     ]
     out += machine_lines(res, repetitions, min_time)
+    if note:
+        out.append("- Note: " + note)
     out += ["", "### The rows of the comparison", ""]
     out += comparison_table(res, ROWS, notes)
     row_families = {f for _, f in ROWS}
@@ -522,6 +524,7 @@ def main():
     ap.add_argument("--filter", default="", help="--benchmark_filter regex (default all)")
     ap.add_argument("--commit", default=source_revision(),
                     help="the measured source's commit, for the report (default: git describe)")
+    ap.add_argument("--note", default="", help="a line about this run for the README")
     ap.add_argument("--json", help="report this JSON file of an earlier run instead of running")
     ap.add_argument("--keep-json", help="also save the run's JSON here")
     ap.add_argument("--readme", default=os.path.join(ROOT, "README.md"))
@@ -568,7 +571,7 @@ def main():
     title = "bigcalc vs GMP, %s, %s" % (cpu_model(), res.context.get("date", "")[:10])
     have_plot = make_plot(res, json_path, args.plot, title, args.plot_with) or os.path.exists(args.plot)
     plot_rel = os.path.relpath(args.plot, os.path.dirname(os.path.abspath(args.readme)))
-    text = section(res, reps, min_time, plot_rel, have_plot)
+    text = section(res, reps, min_time, plot_rel, have_plot, args.note)
     if args.no_readme:
         print(text)
     else:
