@@ -1,5 +1,9 @@
 #include "words.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
+#endif
+
 
 namespace arifmetic::detail {
 
@@ -131,9 +135,11 @@ Word AddMul1Adx(Word* r, const Word* a, long blocks, Word b, Word carry) {
     return carry;
 }
 
+// Leaf 7 of cpuid: BMI2 (mulx) is bit 8 of EBX, ADX (adcx, adox) bit 19.
 bool CpuHasAdx() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("adx") && __builtin_cpu_supports("bmi2");
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
+    return (ebx & (1u << 8)) != 0 && (ebx & (1u << 19)) != 0;
 }
 #endif
 
