@@ -71,9 +71,7 @@ void SubMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& d) {
     // The difference modulo 2^(32 count): when A + C < B it wraps there. The
     // count is kept as it is, zero top limbs and all; it is at most 2n.
     detail::SubN(x, x, y, n);
-    d[0] = count;
-    std::memcpy(&d[1], x, count * sizeof(std::uint32_t));
-    std::memset(&d[1 + count], 0, (kMaxLimbs - count) * sizeof(std::uint32_t));
+    detail::StoreLimbs(x, count, d);
 }
 
 }  // namespace arifmetic

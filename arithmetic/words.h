@@ -39,7 +39,7 @@ template <std::size_t N>
 int LoadWords(const std::array<std::uint32_t, N>& r, Word* w) {
     const std::uint32_t count = r[0];
     assert(count >= 1 && count < N);
-    std::memcpy(w, &r[1], (count & ~1u) * sizeof(std::uint32_t));
+    std::memcpy(w, r.data() + 1, (count & ~1u) * sizeof(std::uint32_t));
     int words = static_cast<int>(count / 2);
     if (count & 1) w[words++] = r[count];  // a lone top limb, as one whole word
     while (words > 1 && w[words - 1] == 0) --words;
@@ -57,16 +57,22 @@ inline std::uint32_t LimbCount(const Word* w, int words) {
     return static_cast<std::uint32_t>(2 * words - ((w[words - 1] >> 32) == 0 ? 1 : 0));
 }
 
+// r <- the first `count` limbs of w, with that count (kept as it is, zero
+// top limbs and all), the rest of r cleared.
+template <std::size_t N>
+void StoreLimbs(const Word* w, std::uint32_t count, std::array<std::uint32_t, N>& r) {
+    assert(count >= 1 && count < N);
+    r[0] = count;
+    std::memcpy(r.data() + 1, w, count * sizeof(std::uint32_t));
+    std::memset(r.data() + 1 + count, 0, (N - 1 - count) * sizeof(std::uint32_t));
+}
+
 // r <- w[0..words) in normal form, the rest of r cleared. The value must fit
 // the record.
 template <std::size_t N>
 void StoreWords(const Word* w, int words, std::array<std::uint32_t, N>& r) {
     words = Significant(w, words);
-    const std::uint32_t count = LimbCount(w, words);
-    assert(count < N);
-    r[0] = count;
-    std::memcpy(&r[1], w, count * sizeof(std::uint32_t));
-    std::memset(&r[1 + count], 0, (N - 1 - count) * sizeof(std::uint32_t));
+    StoreLimbs(w, LimbCount(w, words), r);
 }
 
 // ---- Linear kernels ----
