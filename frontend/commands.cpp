@@ -1,7 +1,9 @@
 #include "commands.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 
 namespace obolochka {
 
@@ -219,6 +221,79 @@ void TimeOperation(TCommandTexts& t, TOperation op, const std::function<rtl::TDa
 
 std::string FormatElapsed(long long milliseconds) {
     return rtl::IntToStr(milliseconds / 1000) + ":" + rtl::IntToStr(milliseconds % 1000);
+}
+
+// ---- The figures of a timing run ---------------------------------------------
+
+namespace {
+
+// A value with three significant digits but never fewer than its
+// whole digits, without trailing zeros, with a decimal comma. Independent of
+// the C locale, which Qt sets from the desktop's. Zero (or less) is "0".
+std::string ThreeDigits(double value) {
+    if (!(value > 0)) return "0";
+    const int exponent = static_cast<int>(std::floor(std::log10(value)));
+    const int decimals = std::max(0, 2 - exponent);
+    char buffer[400];  // room for every finite double in fixed notation
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                            std::chars_format::fixed, decimals);
+    if (error != std::errc()) return "0";
+    std::string text(buffer, end);
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') text.pop_back();
+    }
+    std::replace(text.begin(), text.end(), '.', ',');
+    return text;
+}
+
+// Spaces between the groups of three whole digits of a ThreeDigits text.
+std::string GroupThousands(const std::string& text) {
+    const std::size_t whole = std::min(text.find(','), text.size());
+    std::string grouped;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i > 0 && i < whole && (whole - i) % 3 == 0) grouped += ' ';
+        grouped += text[i];
+    }
+    return grouped;
+}
+
+}  // namespace
+
+double ElapsedSeconds(const TTimingRun& run) { return std::fabs(run.t1 - run.t0) * 86400.0; }
+
+std::string FormatDuration(double seconds) {
+    const struct {
+        double scale;
+        const char* unit;
+    } units[] = {{1e-9, "нс"}, {1e-6, "мкс"}, {1e-3, "мс"}};
+    // The first unit in which the figure stays below 1000 once rounded.
+    for (const auto& u : units)
+        if (seconds / u.scale < 999.5) return ThreeDigits(seconds / u.scale) + " " + u.unit;
+    return ThreeDigits(seconds) + " с";
+}
+
+std::string FormatRate(double perSecond) { return GroupThousands(ThreeDigits(perSecond)); }
+
+std::string RepetitionsLine(long long done, long long total) {
+    return "Выполнено повторений: " + rtl::IntToStr(done) + " из " + rtl::IntToStr(total);
+}
+
+std::string PerOperationLines(long long done, double seconds) {
+    if (done <= 0 || !(seconds > 0)) return {};
+    const double count = static_cast<double>(done);
+    return "Время одной операции: " + FormatDuration(seconds / count) +
+           "\nОпераций в секунду: " + FormatRate(count / seconds);
+}
+
+std::string TimingReport(const TTimingRun& run) {
+    std::string report;
+    if (run.done < run.repetitions)
+        report = "Измерение отменено: время и результат — по выполненным повторениям\n";
+    report += RepetitionsLine(run.done, run.repetitions);
+    const std::string figures = PerOperationLines(run.done, ElapsedSeconds(run));
+    if (!figures.empty()) report += "\n" + figures;
+    return report;
 }
 
 }  // namespace obolochka

@@ -114,4 +114,35 @@ void TimeOperation(TCommandTexts& t, TOperation op,
 // 2005 -> "2:5".
 std::string FormatElapsed(long long milliseconds);
 
+// ---- The figures of a timing run, for the user (in Russian) -----------------
+
+// The seconds between the run's two clock readings, at the clock's full
+// resolution (Edit9 shows them rounded to milliseconds).
+double ElapsedSeconds(const TTimingRun& run);
+
+// A duration in seconds with three significant digits, a decimal comma and
+// the unit that keeps the figure below 1000: "нс", "мкс", "мс" or "с"
+// (2.5e-6 -> "2,5 мкс", 0.0025094 -> "2,51 мс", 75.26 -> "75,3 с"; seconds
+// beyond 999 are shown whole).
+std::string FormatDuration(double seconds);
+
+// A rate with three significant digits but all its whole digits, a decimal
+// comma and the whole part grouped in threes by spaces: 398.4 -> "398",
+// 39841.2 -> "39 841", 12.345 -> "12,3", 0.25 -> "0,25".
+std::string FormatRate(double perSecond);
+
+// "Выполнено повторений: <done> из <total>".
+std::string RepetitionsLine(long long done, long long total);
+
+// The time per operation and the operations per second of done repetitions
+// in the given seconds, one line each; empty when nothing ran or no time
+// passed, which gives no figure worth showing.
+std::string PerOperationLines(long long done, double seconds);
+
+// The report on a finished run, one line each: the repetitions run of N, the
+// per-operation lines and, when the run stopped before N (it was cancelled),
+// a first line that says so and that the time and the result are those of the
+// repetitions run.
+std::string TimingReport(const TTimingRun& run);
+
 }  // namespace obolochka

@@ -255,4 +255,75 @@ TEST(Timing, ElapsedTimeShowsWholeSeconds) {
     EXPECT_EQ(FormatElapsed(3600000), "3600:0");
 }
 
+// ---- The figures of a timing run ----------------------------------------------
+
+TEST(TimingFigures, DurationInItsUnit) {
+    const struct {
+        double seconds;
+        const char* shown;
+    } cases[] = {
+        {1.72e-9, "1,72 нс"},   {0.5e-9, "0,5 нс"},  {999.4e-9, "999 нс"},
+        {999.6e-9, "1 мкс"},    {2.5e-6, "2,5 мкс"}, {312.04e-6, "312 мкс"},
+        {0.0025094, "2,51 мс"}, {0.0999, "99,9 мс"}, {0.99996, "1 с"},
+        {75.26, "75,3 с"},      {1234.4, "1234 с"},  {0.0, "0 нс"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatDuration(c.seconds), c.shown) << c.seconds;
+}
+
+// Three significant digits, but whole digits are never rounded away.
+TEST(TimingFigures, RateGroupedInThrees) {
+    const struct {
+        double perSecond;
+        const char* shown;
+    } cases[] = {
+        {398.4, "398"},         {39841.2, "39 841"}, {578034682.0, "578 034 682"},
+        {999.6, "1 000"},       {1000.0, "1 000"},   {12.345, "12,3"},
+        {0.25, "0,25"},         {7.0, "7"},          {123456789012.0, "123 456 789 012"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatRate(c.perSecond), c.shown) << c.perSecond;
+}
+
+// A run as RunRepetitions leaves it: done of N repetitions in the given seconds.
+TTimingRun RunOf(long long done, long long repetitions, double seconds) {
+    TTimingRun run;
+    run.repetitions = repetitions;
+    run.done = done;
+    run.t0 = 0.25;
+    run.t1 = run.t0 + seconds / 86400.0;
+    return run;
+}
+
+TEST(TimingFigures, Report) {
+    const struct {
+        const char* name;
+        TTimingRun run;
+        std::string report;
+    } cases[] = {
+        {"completed", RunOf(1000, 1000, 2.51),
+         "Выполнено повторений: 1000 из 1000\n"
+         "Время одной операции: 2,51 мс\n"
+         "Операций в секунду: 398"},
+        {"cancelled", RunOf(123, 1000000, 0.3075),
+         "Измерение отменено: время и результат — по выполненным повторениям\n"
+         "Выполнено повторений: 123 из 1000000\n"
+         "Время одной операции: 2,5 мс\n"
+         "Операций в секунду: 400"},
+        {"nothing to run", RunOf(0, 0, 0.0), "Выполнено повторений: 0 из 0"},
+        {"no time passed", RunOf(1000, 1000, 0.0), "Выполнено повторений: 1000 из 1000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TimingReport(c.run), c.report) << c.name;
+}
+
+// The report of a real run: the figures follow from its own clock readings.
+TEST(TimingFigures, ReportOfARun) {
+    TCommandTexts t = Texts(kA, kB, kC, "2000");
+    TTimingRun run = PrepareTiming(t, TOperation::MulMod);
+    RunRepetitions(run, FakeClock{36000.0, 5.0});
+    EXPECT_NEAR(ElapsedSeconds(run), 5.0, 1e-6);
+    EXPECT_EQ(TimingReport(run),
+              "Выполнено повторений: 2000 из 2000\n"
+              "Время одной операции: 2,5 мс\n"
+              "Операций в секунду: 400");
+}
+
 }  // namespace
