@@ -126,7 +126,15 @@ void SetUpApplication() {
     qApp->installEventFilter(installed);
 
     InitResources();
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/bigcalc.png")));
+    // The 32 x 32 picture and its renderings at two, four and eight times the
+    // size, each pixel a square of pixels, so that a scaled desktop gets a
+    // sharp icon rather than a blurred enlargement.
+    QIcon icon(QStringLiteral(":/bigcalc.png"));
+    for (const char* larger : {":/bigcalc-64.png", ":/bigcalc-128.png", ":/bigcalc-256.png"})
+        icon.addFile(QString::fromLatin1(larger));
+    QApplication::setWindowIcon(icon);
+    // The desktop entry the program is installed with, for the task bar.
+    QGuiApplication::setDesktopFileName(QStringLiteral("bigcalc"));
 
     QApplication::setStyle(new TProgramStyle);
 }

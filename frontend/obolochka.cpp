@@ -1,15 +1,19 @@
 #include "obolochka.h"
 
 #include <QFont>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPalette>
+#include <QShortcut>
 #include <QSignalBlocker>
+#include <QToolTip>
 
 #include <algorithm>
 
 #include "application.h"
 #include "errorbox.h"
 #include "rtl.h"
+#include "timingrun.h"
 #include "ui_obolochka.h"
 
 using obolochka::RunHandler;
@@ -23,6 +27,13 @@ const QColor kSkyBlue(166, 202, 240);
 // have always used; Linux desktops have no such role.
 const QColor kInactiveCaptionText(212, 208, 200);
 const QColor kRed(255, 0, 0);
+// The window-text colour of a light desktop. Text on the fixed light grounds
+// above keeps it, so that a dark desktop theme, whose light text would vanish
+// on them, leaves it readable.
+const QColor kWindowText(0, 0, 0);
+
+// How long the report of a watched timing run shows at the time field.
+constexpr int kReportShowTime = 10000;
 
 // The closest font at hand to the classic 8-point sans serif of the layout,
 // at its pixel height of 11, which the stored geometry was made for.
@@ -50,11 +61,11 @@ bool AllDigits(const QString& text) { return std::all_of(text.begin(), text.end(
 
 QString CountOf(const QString& text) { return QString::number(text.size()); }
 
-// Writes a text into an output field when it differs, showing it from its
-// first character as a freshly written field does.
+// Writes a text into an output field (only when it differs, so that an equal
+// text raises no change) and shows the field from its first character, so
+// that a long number is read from its start.
 void ShowText(QLineEdit* field, const QString& text) {
-    if (field->text() == text) return;
-    field->setText(text);
+    if (field->text() != text) field->setText(text);
     field->setCursorPosition(0);
 }
 
@@ -105,6 +116,7 @@ TForm1::TForm1(TForm1** reference) : QWidget(nullptr), ui(new Ui::TForm1) {
     if (reference != nullptr) *reference = this;
     obolochka::SetUpApplication();
     ui->setupUi(this);
+    timeHint_ = ui->Edit9->toolTip();
     SetUpLook();
 
     ui->Edit5->hide();  // shown for the division only
@@ -142,6 +154,7 @@ void TForm1::SetUpLook() {
 
     QPalette sky = palette();
     sky.setColor(QPalette::Window, kSkyBlue);
+    sky.setColor(QPalette::WindowText, kWindowText);
     setPalette(sky);
     ui->Panel1->setPalette(sky);
     ui->Panel1->setAutoFillBackground(true);
@@ -149,6 +162,7 @@ void TForm1::SetUpLook() {
     for (QLineEdit* wide : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5}) {
         QPalette p = wide->palette();
         p.setColor(QPalette::Base, kInactiveCaptionText);
+        p.setColor(QPalette::Text, kWindowText);
         wide->setPalette(p);
     }
 
@@ -168,6 +182,14 @@ void TForm1::ConnectHandlers() {
     connect(ui->Edit2, &QLineEdit::textChanged, this, &TForm1::Edit2Change);
     connect(ui->Edit3, &QLineEdit::textChanged, this, &TForm1::Edit3Change);
     connect(ui->Edit10, &QLineEdit::textChanged, this, &TForm1::Edit10Change);
+
+    // The keyboard's ways to the commands: Enter in a number field calculates,
+    // Enter in the repetition field times, Ctrl+Q ends the program as "выход".
+    for (QLineEdit* number : {ui->Edit1, ui->Edit2, ui->Edit3})
+        connect(number, &QLineEdit::returnPressed, this, &TForm1::Button1Click);
+    connect(ui->Edit10, &QLineEdit::returnPressed, this, &TForm1::Button5Click);
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quit, &QShortcut::activated, this, &TForm1::Button2Click);
 
     // A radio button's handler runs when the button becomes checked, by mouse
     // or keyboard; clicking the checked one again changes nothing.
@@ -255,22 +277,32 @@ void TForm1::Button2Click() { rtl::Halt(0); }
 void TForm1::Button5Click() {
     RunHandler([this] {
         TCommandTexts t = ReadTexts();
+        obolochka::TTimingRun run;
+        bool watched = false;
         try {
-            obolochka::TTimingRun run =
-                obolochka::PrepareTiming(t, CheckedOperation(obolochka::kTimingOrder));
-            RunTiming(run);
+            run = obolochka::PrepareTiming(t, CheckedOperation(obolochka::kTimingOrder));
+            watched = obolochka::RunWatched(run, this);
             obolochka::FinishTiming(run, t);
         } catch (...) {
             WriteTexts(t);  // the counts, written before the error
             throw;
         }
         WriteTexts(t);
+        ShowTimingReport(run, watched);
     });
 }
 
-// Runs the repetitions on the window's own thread: the window does not
-// respond until the run has ended.
-void TForm1::RunTiming(obolochka::TTimingRun& run) { obolochka::RunRepetitions(run, rtl::Now); }
+// Edit9's hint (and so its accessible description) becomes the stored hint
+// followed by the run's report. After a run the user watched in the progress
+// dialog the report also shows at the field for a while, so that the figures,
+// and a cancellation, are seen without searching for them.
+void TForm1::ShowTimingReport(const obolochka::TTimingRun& run, bool watched) {
+    const QString report = timeHint_ + u'\n' + QString::fromStdString(obolochka::TimingReport(run));
+    ui->Edit9->setToolTip(report);
+    if (watched)
+        QToolTip::showText(ui->Edit9->mapToGlobal(QPoint(0, ui->Edit9->height())), report,
+                           ui->Edit9, QRect(), kReportShowTime);
+}
 
 void TForm1::FilterNumberField(QLineEdit* field, QLineEdit* count) {
     const QString digits = DigitsOf(field->text());

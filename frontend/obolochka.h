@@ -36,8 +36,10 @@ public slots:
     void Button1Click();
     // "выход": ends the process at once with exit code 0.
     void Button2Click();
-    // "Время выполнения": the timing command on the fields; the window is
-    // blocked for the whole run.
+    // "Время выполнения": the timing command on the fields. Returns when the
+    // run has ended; meanwhile the window repaints but takes no input, and a
+    // run that lasts half a second shows its progress and can be cancelled.
+    // Edit9's hint then tells the time per operation, and a cancellation.
     void Button5Click();
     // Fields A, B, C: drop every character but "0".."9", update the count.
     void Edit1Change();
@@ -74,10 +76,11 @@ private:
     void WriteTexts(const obolochka::TCommandTexts& t);
     obolochka::TOperation CheckedOperation(std::span<const obolochka::TOperation> order) const;
     QRadioButton* RadioButtonOf(obolochka::TOperation op) const;
-    void RunTiming(obolochka::TTimingRun& run);
+    void ShowTimingReport(const obolochka::TTimingRun& run, bool watched);
     static void FilterNumberField(QLineEdit* field, QLineEdit* count);
     void SetCaption(QLabel* label, const QString& caption);
 
     Ui::TForm1* ui;
     std::vector<TAnchor> anchors_;
+    QString timeHint_;  // Edit9's hint as stored, which every report extends
 };

@@ -1,7 +1,9 @@
 // The window through its controls, found by name, as a user drives it:
 // offscreen, with every error box read and closed by the test itself.
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QHelpEvent>
@@ -11,6 +13,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -100,6 +103,127 @@ int TextWidth(const QWidget* widget, const QString& text) {
     return widget->fontMetrics().horizontalAdvance(text);
 }
 
+// The object behind the first node below an accessible node (itself
+// included) with the given role and name, as a screen reader finds it.
+QObject* FindAccessible(QAccessibleInterface* node, QAccessible::Role role, const QString& name) {
+    if (node == nullptr) return nullptr;
+    if (node->role() == role && node->text(QAccessible::Name) == name) return node->object();
+    for (int i = 0; i < node->childCount(); ++i)
+        if (QObject* found = FindAccessible(node->child(i), role, name)) return found;
+    return nullptr;
+}
+
+// The control of a window with the given accessible role and name; the test
+// stops when there is none.
+template <class T>
+T* Accessible(QWidget* window, QAccessible::Role role, const QString& name) {
+    auto* control = qobject_cast<T*>(
+        FindAccessible(QAccessible::queryAccessibleInterface(window), role, name));
+    if (control == nullptr) qFatal("no accessible control '%s'", qPrintable(name));
+    return control;
+}
+
+QString AccessibleText(QWidget* control, QAccessible::Text text) {
+    return QAccessible::queryAccessibleInterface(control)->text(text);
+}
+
+// A palette as a dark desktop theme gives it: light text on dark grounds.
+QPalette DarkPalette() {
+    QPalette dark(QColor(53, 53, 53), QColor(42, 42, 42));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::BrightText,
+                      QPalette::ToolTipText})
+        dark.setColor(role, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::ToolTipBase, QColor(60, 60, 60));
+    return dark;
+}
+
+// Sets the application's palette for as long as it lives.
+class TAppPalette {
+public:
+    explicit TAppPalette(const QPalette& palette) : saved_(QApplication::palette()) {
+        QApplication::setPalette(palette);
+    }
+    ~TAppPalette() { QApplication::setPalette(saved_); }
+
+private:
+    QPalette saved_;
+};
+
+// Whether the pixels of a rectangle are drawn in a dark ink over a ground:
+// none is lighter than the ground in any channel, and some are much darker.
+bool DarkInkOn(const QImage& image, const QRect& rect, const QColor& ground) {
+    int dark = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > ground.red() || c.green() > ground.green() || c.blue() > ground.blue())
+                return false;
+            if (c.red() + c.green() + c.blue() < 200) ++dark;
+        }
+    return dark > 0;
+}
+
+const QString kTimeHint = QStringLiteral("Время выполнения действия с учетом количества повторений");
+
+// Numbers of about 2048 bits (617 digits), with an odd modulus.
+QString Digits617(const char* pattern) { return QString::fromLatin1(pattern).repeated(62).left(617); }
+
+// Watches a timing run from inside it (its timers fire in the run's local
+// event loop): records the progress dialog and what it shows, tries to change
+// the window, asks for a repaint, and cancels the run a while after the dialog
+// appeared.
+class TRunWatcher : public QObject {
+public:
+    TRunWatcher(QWidget* window, int cancelAfter) : window_(window), cancelAfter_(cancelAfter) {
+        connect(&timer_, &QTimer::timeout, this, &TRunWatcher::Poll);
+        timer_.start(10);
+        window_->installEventFilter(this);
+    }
+
+    bool sawDialog = false;
+    bool cancelled = false;
+    QStringList progressTexts;     // the dialog's texts, as shown
+    int paintsAfterUpdate = 0;     // paint events of the window after update()
+    int barMaximum = -1;            // the range of the dialog's bar
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && updateRequested_) ++paintsAfterUpdate;
+        return false;
+    }
+
+private:
+    void Poll() {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible() || cancelled) return;
+        if (!sawDialog) {
+            sawDialog = true;
+            shown_.start();
+            // Nothing in the window can be changed meanwhile.
+            QTest::mouseClick(window_->findChild<QRadioButton*>("RadioButton1"), Qt::LeftButton);
+            QTest::keyClicks(window_->findChild<QLineEdit*>("Edit1"), "5");
+            updateRequested_ = true;
+            window_->update();
+        }
+        QString texts;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) texts += label->text() + u'\n';
+        progressTexts << texts;
+        barMaximum = Accessible<QProgressBar>(dialog, QAccessible::ProgressBar, "Выполнено повторений")->maximum();
+        if (shown_.elapsed() >= cancelAfter_) {
+            cancelled = true;
+            QTest::mouseClick(Accessible<QPushButton>(dialog, QAccessible::Button, "Отмена"),
+                              Qt::LeftButton);
+        }
+    }
+
+    QWidget* window_;
+    int cancelAfter_;
+    QTimer timer_;
+    QElapsedTimer shown_;
+    bool updateRequested_ = false;
+};
+
 }  // namespace
 
 class TestWindow : public QObject {
@@ -119,6 +243,24 @@ private:
 
     // Replaces a field's text as a program would, its change handler running.
     void SetField(const QString& name, const QString& text) { Edit(name)->setText(text); }
+
+    // Controls as a screen reader finds them, by role and accessible name.
+    QLineEdit* Field(const QString& name) const {
+        return Accessible<QLineEdit>(form_.get(), QAccessible::EditableText, name);
+    }
+    QAbstractButton* Button(const QString& name) const {
+        return Accessible<QAbstractButton>(form_.get(), QAccessible::Button, name);
+    }
+    QAbstractButton* Radio(const QString& name) const {
+        return Accessible<QAbstractButton>(form_.get(), QAccessible::RadioButton, name);
+    }
+
+    // A new window, shown and exposed, in place of the test's.
+    bool NewWindow() {
+        form_ = std::make_unique<TForm1>();
+        form_->show();
+        return QTest::qWaitForWindowExposed(form_.get());
+    }
 
 private slots:
     void init() {
@@ -332,7 +474,20 @@ private slots:
         QFETCH(QPoint, point);
         QFETCH(QColor, colour);
         const QImage image = form_->grab().toImage();
-        QCOMPARE(image.pixelColor(point).name(), colour.name());
+        // In device pixels, which a scaled desktop multiplies.
+        QCOMPARE(image.pixelColor(point * image.devicePixelRatio()).name(), colour.name());
+    }
+
+    // At a desktop scale (QT_SCALE_FACTOR) the window is drawn that many
+    // times larger in device pixels, not enlarged from its stored size.
+    void scaledWindow() {
+        const qreal scale =
+            qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble() : 1.0;
+        QCOMPARE(form_->devicePixelRatio(), scale);
+        QCOMPARE(form_->size(), QSize(568, 313));
+        const QImage image = form_->grab().toImage();
+        QCOMPARE(image.size(), QSize(568, 313) * scale);
+        QCOMPARE(image.devicePixelRatio(), scale);
     }
 
     void icon() {
@@ -350,6 +505,26 @@ private slots:
                 else QFAIL(qPrintable(QString("pixel %1,%2 is %3").arg(x).arg(y).arg(c.name())));
             }
         QVERIFY(black > 100 && grey > black);
+    }
+
+    void iconRenderings_data() {
+        QTest::addColumn<int>("factor");
+        for (int factor : {1, 2, 4, 8}) QTest::addRow("%d x", factor) << factor;
+    }
+
+    // The icon at two, four and eight times its size repeats each pixel of the
+    // 32 x 32 picture as a square: sharp on a scaled desktop, never blurred.
+    void iconRenderings() {
+        QFETCH(int, factor);
+        const QImage picture(":/bigcalc.png");
+        const QImage drawn =
+            QApplication::windowIcon().pixmap(QSize(32, 32), factor).toImage().convertToFormat(picture.format());
+        QCOMPARE(drawn.size(), picture.size() * factor);
+        int differing = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (drawn.pixel(x, y) != picture.pixel(x / factor, y / factor)) ++differing;
+        QCOMPARE(differing, 0);
     }
 
     // ---- Hints ----------------------------------------------------------------
@@ -667,6 +842,285 @@ private slots:
         QCOMPARE(Edit("Edit5")->text(), QStringLiteral("7"));
     }
 
+    // ---- A timing run under the user's control -------------------------------------
+
+    // A long run: the dialog shows its progress while the window repaints but
+    // takes no input; Cancel stops it part way, and the window shows the time
+    // and the result of the repetitions run and says that it was cancelled.
+    void timingRunCancelled() {
+        TBoxWatcher boxes;
+        const QString a = Digits617("9876543210"), b = Digits617("1357924680"),
+                      c = Digits617("2468013579");
+        Field("Число A")->setText(a);
+        Field("Число B")->setText(b);
+        Field("Число C")->setText(c);
+        Radio("Возведение в степень")->click();
+        Field("Число повторений")->setText("1000000");
+
+        TRunWatcher run(form_.get(), 300);
+        QTest::mouseClick(Button("Время выполнения"), Qt::LeftButton);
+        QVERIFY(boxes.boxes.isEmpty());
+        QVERIFY(run.sawDialog);
+        QVERIFY(run.cancelled);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);  // the dialog has gone
+
+        // The dialog showed how far the run was, of N, with the time so far.
+        QVERIFY(!run.progressTexts.isEmpty());
+        const QString last = run.progressTexts.last();
+        QVERIFY2(QRegularExpression("Выполнено повторений: \\d+ из 1000000\n").match(last).hasMatch(),
+                 qPrintable(last));
+        QVERIFY2(last.contains(QRegularExpression("Прошло времени \\(секунды:миллисекунды\\): \\d+:\\d+")),
+                 qPrintable(last));
+        QCOMPARE(run.barMaximum, 1000000);
+
+        // It repainted, and nothing typed or clicked meanwhile reached it.
+        QVERIFY(run.paintsAfterUpdate > 0);
+        QCOMPARE(Field("Число A")->text(), a);
+        QVERIFY(Radio("Возведение в степень")->isChecked());
+
+        // The time of the repetitions run, and the report that says how many.
+        QLineEdit* time = Field("Измеренное время");
+        QVERIFY2(QRegularExpression("^\\d+:\\d+$").match(time->text()).hasMatch(), qPrintable(time->text()));
+        const QString report = time->toolTip();
+        QVERIFY2(report.startsWith(kTimeHint + "\nИзмерение отменено: время и результат — по "
+                                               "выполненным повторениям\n"),
+                 qPrintable(report));
+        const auto done = QRegularExpression("\nВыполнено повторений: (\\d+) из 1000000\n").match(report);
+        QVERIFY2(done.hasMatch(), qPrintable(report));
+        QVERIFY(done.captured(1).toLongLong() >= 1);
+        QVERIFY(done.captured(1).toLongLong() < 1000000);
+        QVERIFY2(QRegularExpression("\nВремя одной операции: [0-9,]+ (нс|мкс|мс|с)\n"
+                                    "Операций в секунду: [0-9 ,]+$")
+                     .match(report)
+                     .hasMatch(),
+                 qPrintable(report));
+        QCOMPARE(AccessibleText(time, QAccessible::Description), report);
+        // The report shows at the field, as a hint would.
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), report);
+
+        // The result of a repeated power is that of one calculation.
+        const QString timed = Field("Ответ")->text();
+        QVERIFY(QRegularExpression("^[0-9]+$").match(timed).hasMatch());
+        Button("Вычислить")->click();
+        QCOMPARE(Field("Ответ")->text(), timed);
+    }
+
+    void timingShortRun_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("repetitions");
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<bool>("figures");
+        QTest::newRow("a thousand sums") << "Сложить" << "1000" << "Выполнено повторений: 1000 из 1000" << true;
+        QTest::newRow("nothing to run") << "Сравнить числа" << "0" << "Выполнено повторений: 0 из 0" << false;
+    }
+
+    // A run shorter than half a second shows no dialog; its figures are in the
+    // time field's hint only.
+    void timingShortRun() {
+        QFETCH(QString, operation);
+        QFETCH(QString, repetitions);
+        QFETCH(QString, report);
+        QFETCH(bool, figures);
+        TBoxWatcher boxes;
+        TRunWatcher run(form_.get(), 0);
+        Radio(operation)->click();
+        Field("Число повторений")->setText(repetitions);
+        QTest::mouseClick(Button("Время выполнения"), Qt::LeftButton);
+        QVERIFY(boxes.boxes.isEmpty());
+        QVERIFY(!run.sawDialog);
+        QVERIFY(!QToolTip::isVisible());
+        QLineEdit* time = Field("Измеренное время");
+        QVERIFY(QRegularExpression("^\\d+:\\d+$").match(time->text()).hasMatch());
+        const QString hint = time->toolTip();
+        QVERIFY2(hint.startsWith(kTimeHint + "\n" + report), qPrintable(hint));
+        QCOMPARE(hint.contains("\nВремя одной операции: "), figures);
+        QVERIFY(!hint.contains("отменено"));
+
+        // The hint shows when the mouse rests on the field.
+        QHelpEvent event(QEvent::ToolTip, QPoint(5, 5), time->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(time, &event);
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), hint);
+    }
+
+    // ---- Keyboard -------------------------------------------------------------------
+
+    void enterRunsCommand_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("calculates");
+        QTest::addColumn<bool>("times");
+        QTest::newRow("Return in A") << "Число A" << int(Qt::Key_Return) << true << false;
+        QTest::newRow("keypad Enter in B") << "Число B" << int(Qt::Key_Enter) << true << false;
+        QTest::newRow("Return in C") << "Число C" << int(Qt::Key_Return) << true << false;
+        QTest::newRow("Return in the repetitions") << "Число повторений" << int(Qt::Key_Return) << false << true;
+        QTest::newRow("keypad Enter in the repetitions") << "Число повторений" << int(Qt::Key_Enter) << false << true;
+        QTest::newRow("Return in the answer") << "Ответ" << int(Qt::Key_Return) << false << false;
+    }
+
+    void enterRunsCommand() {
+        QFETCH(QString, field);
+        QFETCH(int, key);
+        QFETCH(bool, calculates);
+        QFETCH(bool, times);
+        TBoxWatcher boxes;
+        QLineEdit* edit = Field(field);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key(key));
+        QVERIFY(boxes.boxes.isEmpty());
+        QCOMPARE(Field("Ответ")->text(), calculates || times ? kSum : QString());
+        QCOMPARE(!Field("Измеренное время")->text().isEmpty(), times);
+    }
+
+    // ---- Reading the results ----------------------------------------------------------
+
+    void longResultFromItsStart_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("expected");
+        // (10^313 - 1)^2 = 10^626 - 2 * 10^313 + 1: 626 digits.
+        const QString nines(313, u'9');
+        const QString square = QString(312, u'9') + u'8' + QString(312, u'0') + u'1';
+        QTest::newRow("product, calculated") << "Умножить" << "Вычислить" << nines << nines << "Ответ" << square;
+        QTest::newRow("product, timed") << "Умножить" << "Время выполнения" << nines << nines << "Ответ" << square;
+        QTest::newRow("quotient") << "Целочисленное деление" << "Вычислить" << QString(626, u'9') << "3"
+                                  << "Частное" << QString(626, u'3');
+    }
+
+    // A 626-digit result shows its first digits, after every command that
+    // writes it, and select-all and copy give its plain digits.
+    void longResultFromItsStart() {
+        QFETCH(QString, operation);
+        QFETCH(QString, command);
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(QString, field);
+        QFETCH(QString, expected);
+        TBoxWatcher boxes;
+        Radio(operation)->click();
+        Field("Число A")->setText(a);
+        Field("Число B")->setText(b);
+        QLineEdit* result = Field(field);
+        for (int round = 0; round < 2; ++round) {
+            Button(command)->click();
+            QVERIFY(boxes.boxes.isEmpty());
+            QCOMPARE(result->text(), expected);
+            QCOMPARE(result->cursorPosition(), 0);
+            // The view starts at the first digit: the caret stands at the left edge.
+            const QRect caret = result->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+            QVERIFY2(caret.center().x() < 10, qPrintable(QString::number(caret.x())));
+            // The user reads on to the end; the same result written again shows its start.
+            result->setFocus();
+            QTest::keyClick(result, Qt::Key_End);
+            QCOMPARE(result->cursorPosition(), expected.size());
+        }
+        result->setFocus();
+        QTest::keySequence(result, QKeySequence::SelectAll);
+        QCOMPARE(result->selectedText(), expected);
+        QTest::keySequence(result, QKeySequence::Copy);
+        QCOMPARE(QApplication::clipboard()->text(), expected);
+    }
+
+    // ---- Accessibility ------------------------------------------------------------
+
+    void accessibleNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("control");
+        const auto edit = int(QAccessible::EditableText), radio = int(QAccessible::RadioButton),
+                   button = int(QAccessible::Button);
+        const struct {
+            const char* name;
+            int role;
+            const char* control;
+        } rows[] = {
+            {"Число A", edit, "Edit1"},
+            {"Число B", edit, "Edit2"},
+            {"Число C", edit, "Edit3"},
+            {"Ответ", edit, "Edit4"},
+            {"Частное", edit, "Edit5"},
+            {"Число символов A", edit, "Edit6"},
+            {"Число символов B", edit, "Edit7"},
+            {"Число символов C", edit, "Edit8"},
+            {"Измеренное время", edit, "Edit9"},
+            {"Число повторений", edit, "Edit10"},
+            {"Сложить", radio, "RadioButton1"},
+            {"Вычесть", radio, "RadioButton2"},
+            {"Умножить", radio, "RadioButton3"},
+            {"Целочисленное деление", radio, "RadioButton4"},
+            {"Возведение в степень", radio, "RadioButton5"},
+            {"Сравнить числа", radio, "RadioButton6"},
+            {"Умножение по модулю", radio, "RadioButton7"},
+            {"Время выполнения", button, "Button5"},
+            {"Вычислить", button, "Button1"},
+            {"Выход", button, "Button2"},
+            {"Задание параметров", int(QAccessible::Grouping), "GroupBox1"},
+            {"Выбор действие", int(QAccessible::Grouping), "GroupBox2"},
+        };
+        for (const auto& row : rows) QTest::newRow(row.name) << QString(row.name) << row.role << QString(row.control);
+    }
+
+    // Every control has a name a screen reader reads, unique within its role,
+    // and a description; the tests above find the controls by these names.
+    void accessibleNames() {
+        QFETCH(QString, name);
+        QFETCH(int, role);
+        QFETCH(QString, control);
+        auto* widget = Accessible<QWidget>(form_.get(), QAccessible::Role(role), name);
+        QCOMPARE(widget->objectName(), control);
+        QVERIFY2(!AccessibleText(widget, QAccessible::Description).isEmpty(), qPrintable(control));
+    }
+
+    // ---- Looks on any desktop ----------------------------------------------------------
+
+    void darkDesktop_data() {
+        QTest::addColumn<bool>("beforeTheWindow");
+        QTest::newRow("dark theme at start") << true;
+        QTest::newRow("switched to dark while running") << false;
+    }
+
+    // Under a dark theme the text on the sky blue and on the wide fields'
+    // grey stays dark; the fields in the desktop's colours follow the theme.
+    void darkDesktop() {
+        QFETCH(bool, beforeTheWindow);
+        const QPalette dark = DarkPalette();
+        const TAppPalette theme(dark);
+        if (beforeTheWindow)
+            QVERIFY(NewWindow());
+        else
+            QCoreApplication::processEvents();  // the change reaches the widgets as posted events
+        const QColor black(0, 0, 0), sky(166, 202, 240), grey(212, 208, 200);
+        for (const char* n : {"GroupBox1", "GroupBox2", "Panel1", "Label1", "Label5", "Label9", "RadioButton1",
+                              "RadioButton6"})
+            QCOMPARE(Find<QWidget>(n)->palette().color(QPalette::WindowText), black);
+        for (const char* n : {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5"}) {
+            QCOMPARE(Edit(n)->palette().color(QPalette::Text), black);
+            QCOMPARE(Edit(n)->palette().color(QPalette::Base), grey);
+        }
+        for (const char* n : {"Edit6", "Edit9", "Edit10"}) {
+            QCOMPARE(Edit(n)->palette().color(QPalette::Text), dark.color(QPalette::Text));
+            QCOMPARE(Edit(n)->palette().color(QPalette::Base), dark.color(QPalette::Base));
+        }
+        QCOMPARE(Find<QWidget>("Button1")->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
+
+        // As drawn: dark ink on the sky blue and on the grey.
+        Button("Вычислить")->click();
+        for (const char* n : {"Label9", "Label4"}) {
+            QWidget* label = Find<QWidget>(n);
+            const QImage image = label->grab().toImage();
+            QVERIFY2(DarkInkOn(image, image.rect(), sky), n);
+        }
+        QLineEdit* answer = Field("Ответ");
+        const QImage image = answer->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        const QRectF inside(QPointF(4, 4) * ratio, QSizeF(answer->width() - 8, answer->height() - 8) * ratio);
+        QVERIFY(DarkInkOn(image, inside.toRect(), grey));
+    }
+
     // ---- Size and splitter ---------------------------------------------------------
 
     void widened() {
@@ -787,14 +1241,21 @@ private slots:
 
     void applicationTitle() { QCOMPARE(obolochka::ApplicationTitle(), QStringLiteral("test_window")); }
 
-    // ---- "выход" ---------------------------------------------------------------------
+    // ---- "выход" and Ctrl+Q --------------------------------------------------------------
+
+    void exitEndsProcess_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("выход") << "exit";
+        QTest::newRow("Ctrl+Q") << "quit";
+    }
 
     // In a child process: the exit code is 0, the program's finalisation runs
     // and the window gets no close request.
     void exitEndsProcess() {
+        QFETCH(QString, how);
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("BIGCALC_TEST_CHILD", "exit");
+        env.insert("BIGCALC_TEST_CHILD", how);
         // Ending at once leaves the live window's memory to the system; under
         // AddressSanitizer that is no leak to report.
         const QString asan = env.value("ASAN_OPTIONS");
@@ -813,7 +1274,8 @@ private slots:
 
 namespace {
 
-// The child of exitEndsProcess: clicks "выход" on a shown window.
+// The child of exitEndsProcess: clicks "выход" on a shown window, or presses
+// Ctrl+Q in field A.
 class TCloseSpy : public QObject {
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
@@ -822,7 +1284,7 @@ protected:
     }
 };
 
-int RunExitChild() {
+int RunExitChild(bool byKeyboard) {
     std::atexit([] {
         std::puts("finalised");
         std::fflush(stdout);
@@ -832,7 +1294,10 @@ int RunExitChild() {
     window.installEventFilter(&spy);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) return 4;
-    QTest::mouseClick(window.findChild<QPushButton*>("Button2"), Qt::LeftButton);
+    if (byKeyboard)
+        QTest::keyClick(window.findChild<QLineEdit*>("Edit1"), Qt::Key_Q, Qt::ControlModifier);
+    else
+        QTest::mouseClick(window.findChild<QPushButton*>("Button2"), Qt::LeftButton);
     std::puts("returned");
     return 3;
 }
@@ -841,7 +1306,9 @@ int RunExitChild() {
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    if (qEnvironmentVariable("BIGCALC_TEST_CHILD") == QLatin1String("exit")) return RunExitChild();
+    const QString child = qEnvironmentVariable("BIGCALC_TEST_CHILD");
+    if (child == QLatin1String("exit") || child == QLatin1String("quit"))
+        return RunExitChild(child == QLatin1String("quit"));
     TestWindow test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,0 +1,197 @@
+#include "timingrun.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
+namespace obolochka {
+
+namespace {
+
+QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
+
+// The events by which a user changes something: keys, shortcuts, the mouse's
+// buttons and moves, the wheel, touch, drops and input methods. Hover, enter
+// and leave pass, so that hints still show.
+bool IsUserInput(const QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::InputMethod:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// While it lives, user input reaches the widgets of one dialog only, however
+// it comes (from the desktop or sent by a program), and a request to close
+// the guarded window is refused. Events for QWindow objects pass: Qt hands
+// them on to their widgets, where they are judged.
+class TInputGuard : public QObject {
+public:
+    TInputGuard(QWidget* window, QWidget* dialog) : window_(window), dialog_(dialog) {
+        qApp->installEventFilter(this);
+    }
+    ~TInputGuard() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() == QEvent::Close && receiver == window_) {
+            event->ignore();
+            return true;
+        }
+        if (!IsUserInput(event) || receiver->isWindowType()) return false;
+        const auto* widget = qobject_cast<const QWidget*>(receiver);
+        return widget == nullptr || widget->window() != dialog_;
+    }
+
+private:
+    QWidget* window_;
+    QWidget* dialog_;
+};
+
+}  // namespace
+
+// ---- The progress dialog ------------------------------------------------------
+
+TTimingDialog::TTimingDialog(long long repetitions, QWidget* parent)
+    : QDialog(parent),
+      repetitions_(repetitions),
+      done_(new QLabel),
+      bar_(new QProgressBar),
+      elapsed_(new QLabel),
+      perOperation_(new QLabel),
+      cancel_(new QPushButton(QStringLiteral("Отмена"))) {
+    setWindowTitle(QStringLiteral("Время выполнения"));
+    setAccessibleName(QStringLiteral("Ход измерения времени"));
+    setWindowModality(Qt::ApplicationModal);
+
+    bar_->setRange(0, static_cast<int>(std::min<long long>(repetitions, INT_MAX)));
+    bar_->setAccessibleName(QStringLiteral("Выполнено повторений"));
+    done_->setAccessibleName(QStringLiteral("Выполнено повторений из заданных"));
+    elapsed_->setAccessibleName(QStringLiteral("Прошло времени"));
+    perOperation_->setAccessibleName(QStringLiteral("Время одной операции и операций в секунду"));
+    // Enter, held down from starting the run, must not cancel it.
+    cancel_->setAutoDefault(false);
+    cancel_->setAccessibleName(QStringLiteral("Отмена"));
+    cancel_->setAccessibleDescription(
+        QStringLiteral("Остановить измерение: время и результат будут по выполненным повторениям"));
+    connect(cancel_, &QPushButton::clicked, this, &TTimingDialog::reject);
+
+    // Room for the longest texts, so that the dialog keeps its size.
+    done_->setMinimumWidth(
+        done_->fontMetrics().horizontalAdvance(FromUtf8(RepetitionsLine(repetitions, repetitions))));
+    perOperation_->setMinimumHeight(2 * perOperation_->fontMetrics().lineSpacing());
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancel_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(done_);
+    layout->addWidget(bar_);
+    layout->addWidget(elapsed_);
+    layout->addWidget(perOperation_);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    ShowProgress(0, 0);
+}
+
+void TTimingDialog::ShowProgress(long long done, long long milliseconds) {
+    done_->setText(FromUtf8(RepetitionsLine(done, repetitions_)));
+    bar_->setValue(static_cast<int>(std::min<long long>(done, bar_->maximum())));
+    elapsed_->setText(QStringLiteral("Прошло времени (секунды:миллисекунды): ") +
+                      FromUtf8(FormatElapsed(milliseconds)));
+    perOperation_->setText(
+        FromUtf8(PerOperationLines(done, static_cast<double>(milliseconds) / 1000.0)));
+}
+
+void TTimingDialog::reject() {
+    if (!cancel_->isEnabled()) return;
+    cancel_->setEnabled(false);
+    cancel_->setText(QStringLiteral("Останавливается…"));
+    emit cancelRequested();
+}
+
+// ---- The run ----------------------------------------------------------------------
+
+bool RunWatched(TTimingRun& run, QWidget* window) {
+    std::atomic<long long> progress{run.done};
+    std::atomic<bool> cancel{false};
+    std::exception_ptr failure;
+
+    TTimingDialog dialog(run.repetitions, window);
+    QObject::connect(&dialog, &TTimingDialog::cancelRequested, &dialog,
+                     [&cancel] { cancel.store(true); });
+    const TInputGuard guard(window, &dialog);
+
+    QEventLoop loop;
+    QElapsedTimer clock;
+    QTimer tick;
+    bool shown = false;
+    QObject::connect(&tick, &QTimer::timeout, &dialog, [&] {
+        if (clock.elapsed() < kProgressDelay) return;
+        dialog.ShowProgress(progress.load(), clock.elapsed());
+        if (!shown) dialog.show();
+        shown = true;
+    });
+
+    // From the start until wait() the worker alone touches run and failure.
+    const std::unique_ptr<QThread> worker(QThread::create([&run, &progress, &cancel, &failure] {
+        try {
+            RunRepetitions(run, rtl::Now, &progress, &cancel);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    clock.start();
+    tick.start(kProgressInterval);
+    worker->start();
+    if (!worker->isRunning() && !worker->isFinished())
+        throw std::runtime_error("Время выполнения: не удалось запустить поток измерения.");
+    loop.exec();
+
+    // The loop ends when the worker does, or earlier when the application
+    // quits; then the run stops after its current chunk.
+    cancel.store(true);
+    worker->wait();
+    dialog.hide();
+    if (failure) std::rethrow_exception(failure);
+    return shown;
+}
+
+}  // namespace obolochka
