@@ -249,8 +249,9 @@ void HalveInPlace(TBigNum& n) {
 }
 
 bool IsZero(const TBigNum& n) {
-    for (std::uint32_t limb : detail::LimbsOf(n))
-        if (limb != 0) return false;
+    // From the top: a non-zero number in normal form answers at once.
+    for (std::uint32_t k = n[0]; k >= 1; --k)
+        if (n[k] != 0) return false;
     return true;
 }
 
