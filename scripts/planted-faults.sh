@@ -24,15 +24,18 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 
 # ---- The faults: name, file, text to find, text to put in its place. ----
-# Fields are separated by tabs; the texts are JSON strings.
+# Fields are separated by tabs; the texts are JSON strings. Rows of the same
+# name are alternatives for versions of the code: the first that matches
+# exactly once is planted.
 read -r -d '' FAULTS <<'TABLE' || true
 carry-lost	arithmetic/addsub.cpp	"if (detail::AddN(x, x, y, n) != 0) x[n++] = 1;"	"detail::AddN(x, x, y, n); /* planted: the carry out of the top word is lost */"
 no-add-back	arithmetic/words.cpp	"if (negative) {"	"if (false && negative) { /* planted: no add-back */"
-addmod-no-subtraction	arithmetic/addsub.cpp	"if (n > mn || (n == mn && detail::CompareN(x, m, n) >= 0)) detail::SubN(x, x, m, n);"	"(void)mn; /* planted: C is never subtracted */"
+addmod-no-subtraction	arithmetic/addsub.cpp	"detail::SubN(x, x, m, n);"	"(void)0; /* planted: C is never subtracted */"
 submod-borrow-lost	arithmetic/addsub.cpp	"detail::SubN(x, x, y, n);"	"for (int i = 0; i < n; ++i) x[i] -= y[i]; /* planted: no borrow between words */"
 digit-627-lost	arithmetic/conversion.cpp	"text.assign(buffer + first, length - first);"	"if (length - first == 627) ++first; /* planted: the 627th digit is not printed */\n    text.assign(buffer + first, length - first);"
 mulproduct-count	arithmetic/multiply.cpp	"detail::StoreWords(w, Multiply(a, b, w), p);"	"detail::StoreWords(w, Multiply(a, b, w), p);\n    if (p[0] + 1 == a[0] + b[0]) p[0] += 1; /* planted: the count one too large */"
 submod-not-cleared	arithmetic/addsub.cpp	"    d.fill(0);\n"	"    /* planted: D is not cleared */\n"
+submod-not-cleared	arithmetic/addsub.cpp	"detail::StoreLimbs(x, count, d);"	"d[0] = count; /* planted: D is not cleared above its count */\n    std::memcpy(d.data() + 1, x, count * sizeof(std::uint32_t));"
 trial-digit-unrefined	arithmetic/words.cpp	"while ((DWord)qhat * vn >"	"while (false && (DWord)qhat * vn > /* planted: no refinement */"
 montgomery-carry-lost	arithmetic/modpow.cpp	"if (carry || detail::CompareN(r, m, n) >= 0)"	"if ((void)carry, detail::CompareN(r, m, n) >= 0) /* planted: the carry is ignored */"
 crt-carry-lost	arithmetic/modpow.cpp	"for (int i = mn; carry != 0; ++i) carry = ++r[i] == 0;"	"(void)carry; /* planted: the carry into the high words is lost */"
@@ -47,7 +50,7 @@ describe() {
         submod-borrow-lost) echo "SubMod: the borrow between words is lost" ;;
         digit-627-lost) echo "BigNumToStr: the 627th digit not printed" ;;
         mulproduct-count) echo "MulProduct: the count one too large when the top limb is zero" ;;
-        submod-not-cleared) echo "SubMod: the result record not cleared (d.fill(0) removed)" ;;
+        submod-not-cleared) echo "SubMod: the result record not cleared above its count" ;;
         trial-digit-unrefined) echo "division: the trial digit not refined with the next word" ;;
         montgomery-carry-lost) echo "PowMod: Montgomery reduction ignores the carry of its last addition" ;;
         crt-carry-lost) echo "PowMod: the CRT join drops the carry into the high words" ;;
@@ -58,7 +61,7 @@ describe() {
 
 all_faults=()
 while IFS=$'\t' read -r name _; do
-    [ -n "$name" ] && all_faults+=("$name")
+    [ -n "$name" ] && [[ " ${all_faults[*]} " != *" $name "* ]] && all_faults+=("$name")
 done <<<"$FAULTS"
 
 source_mode=head
@@ -170,6 +173,7 @@ plant() {
     FAULTS="$FAULTS" python3 - "$src" "$1" <<'PY'
 import json, os, sys
 src, want = sys.argv[1], sys.argv[2]
+tried = []
 for line in os.environ["FAULTS"].splitlines():
     if not line.strip():
         continue
@@ -181,14 +185,13 @@ for line in os.environ["FAULTS"].splitlines():
         text = f.read()
     n = text.count(old)
     if n != 1:
-        print(f"could not plant {name}: the text to change occurs {n} times in {path}",
-              file=sys.stderr)
-        sys.exit(1)
+        tried.append(f"{old!r} occurs {n} times in {path}")
+        continue
     with open(f"{src}/{path}", "w") as f:
         f.write(text.replace(old, new))
     print(path)
     sys.exit(0)
-print(f"no fault named {want}", file=sys.stderr)
+print(f"could not plant {want}: " + ("; ".join(tried) or "no such fault"), file=sys.stderr)
 sys.exit(1)
 PY
 }
