@@ -100,10 +100,8 @@ TTimingDialog::TTimingDialog(long long repetitions, QWidget* parent)
     setWindowModality(Qt::ApplicationModal);
 
     bar_->setRange(0, static_cast<int>(std::min<long long>(repetitions, INT_MAX)));
+    // The labels are read by their texts, which change as the run goes on.
     bar_->setAccessibleName(QStringLiteral("Выполнено повторений"));
-    done_->setAccessibleName(QStringLiteral("Выполнено повторений из заданных"));
-    elapsed_->setAccessibleName(QStringLiteral("Прошло времени"));
-    perOperation_->setAccessibleName(QStringLiteral("Время одной операции и операций в секунду"));
     // Enter, held down from starting the run, must not cancel it.
     cancel_->setAutoDefault(false);
     cancel_->setAccessibleName(QStringLiteral("Отмена"));
@@ -133,10 +131,9 @@ TTimingDialog::TTimingDialog(long long repetitions, QWidget* parent)
 void TTimingDialog::ShowProgress(long long done, long long milliseconds) {
     done_->setText(FromUtf8(RepetitionsLine(done, repetitions_)));
     bar_->setValue(static_cast<int>(std::min<long long>(done, bar_->maximum())));
-    elapsed_->setText(QStringLiteral("Прошло времени (секунды:миллисекунды): ") +
-                      FromUtf8(FormatElapsed(milliseconds)));
-    perOperation_->setText(
-        FromUtf8(PerOperationLines(done, static_cast<double>(milliseconds) / 1000.0)));
+    const double seconds = static_cast<double>(milliseconds) / 1000.0;
+    elapsed_->setText(QStringLiteral("Прошло времени: ") + FromUtf8(FormatDuration(seconds)));
+    perOperation_->setText(FromUtf8(PerOperationLines(done, seconds)));
 }
 
 void TTimingDialog::reject() {

@@ -869,8 +869,7 @@ private slots:
         const QString last = run.progressTexts.last();
         QVERIFY2(QRegularExpression("Выполнено повторений: \\d+ из 1000000\n").match(last).hasMatch(),
                  qPrintable(last));
-        QVERIFY2(last.contains(QRegularExpression("Прошло времени \\(секунды:миллисекунды\\): \\d+:\\d+")),
-                 qPrintable(last));
+        QVERIFY2(last.contains(QRegularExpression("\nПрошло времени: [0-9,]+ (мс|с)\n")), qPrintable(last));
         QCOMPARE(run.barMaximum, 1000000);
 
         // It repainted, and nothing typed or clicked meanwhile reached it.
