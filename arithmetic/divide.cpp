@@ -24,9 +24,9 @@ void DivMod(const TBigNum& a, TBigNum& b, TBigNum& q, TBigNum& r) {
     Word x[detail::kNumWords], y[detail::kNumWords];
     const int xn = detail::LoadWords(a, x);
     const int yn = detail::LoadWords(b, y);
-    if (xn < yn) {  // A < B
-        detail::SetZero(q);
+    if (xn < yn) {  // A < B; R first, since Q may be A's record
         r = a;
+        detail::SetZero(q);
         return;
     }
     Word qw[detail::kNumWords], rw[detail::kNumWords];

@@ -392,6 +392,24 @@ TEST(DivMod, FullSizeDividend) {
     EXPECT_EQ(Str(r), "0");
 }
 
+TEST(DivMod, QuotientIntoTheDividendsRecord) {
+    // A shorter than B: the remainder is A, read before the quotient (zero)
+    // overwrites A's record.
+    TBigNum a = Num("7"), b = Num("18446744073709551616"), r = Junk();
+    DivMod(a, b, a, r);
+    EXPECT_EQ(Str(r), "7");
+    EXPECT_EQ(Str(a), "0");
+    EXPECT_TRUE(Clean(a));
+    EXPECT_TRUE(Clean(r));
+
+    a = Num("100");
+    b = Num("7");
+    r = Junk();
+    DivMod(a, b, a, r);
+    EXPECT_EQ(Str(a), "14");
+    EXPECT_EQ(Str(r), "2");
+}
+
 TEST(DivMod, RefusesZeroDivisorUntouched) {
     TBigNum b = Num("0");
     const TBigNum before = b;
