@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -16,8 +15,7 @@
 #include <atomic>
 #include <climits>
 #include <exception>
-#include <memory>
-#include <stdexcept>
+#include <thread>
 
 namespace obolochka {
 
@@ -166,26 +164,25 @@ bool RunWatched(TTimingRun& run, QWidget* window) {
         shown = true;
     });
 
-    // From the start until wait() the worker alone touches run and failure.
-    const std::unique_ptr<QThread> worker(QThread::create([&run, &progress, &cancel, &failure] {
+    // From its start until join() the worker alone touches run and failure;
+    // join() hands them back. It ends the local loop with a queued call,
+    // which is safe from any thread and runs on this one.
+    clock.start();
+    tick.start(kProgressInterval);
+    std::thread worker([&run, &progress, &cancel, &failure, &loop] {
         try {
             RunRepetitions(run, rtl::Now, &progress, &cancel);
         } catch (...) {
             failure = std::current_exception();
         }
-    }));
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    clock.start();
-    tick.start(kProgressInterval);
-    worker->start();
-    if (!worker->isRunning() && !worker->isFinished())
-        throw std::runtime_error("Время выполнения: не удалось запустить поток измерения.");
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
     loop.exec();
 
     // The loop ends when the worker does, or earlier when the application
     // quits; then the run stops after its current chunk.
     cancel.store(true);
-    worker->wait();
+    worker.join();
     dialog.hide();
     if (failure) std::rethrow_exception(failure);
     return shown;

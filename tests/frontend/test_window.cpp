@@ -3,7 +3,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
-#include <QDialog>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QHelpEvent>
@@ -195,8 +194,10 @@ protected:
 
 private:
     void Poll() {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr || !dialog->isVisible() || cancelled) return;
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog == nullptr || !dialog->isVisible() || cancelled ||
+            AccessibleText(dialog, QAccessible::Name) != "Ход измерения времени")
+            return;
         if (!sawDialog) {
             sawDialog = true;
             shown_.start();
