@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the tests need, then builds and runs every test twice: in a
 # normal build with warnings as errors, and under AddressSanitizer and
-# UndefinedBehaviorSanitizer with the standard library's assertions on.
+# UndefinedBehaviorSanitizer with the standard library's assertions on. Then
+# a short run of each fuzz target against GMP, and the planted faults that
+# the suites must catch.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,3 +20,5 @@ run_suite() {
 
 run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBIGCALC_BENCH=ON
 run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DBIGCALC_SANITIZE=ON
+bash scripts/fuzz.sh 20
+bash scripts/planted-faults.sh
