@@ -146,6 +146,7 @@ void TTimingDialog::reject() {
 bool RunWatched(TTimingRun& run, QWidget* window) {
     std::atomic<long long> progress{run.done};
     std::atomic<bool> cancel{false};
+    std::atomic<bool> finished{false};
     std::exception_ptr failure;
 
     TTimingDialog dialog(run.repetitions, window);
@@ -153,33 +154,39 @@ bool RunWatched(TTimingRun& run, QWidget* window) {
                      [&cancel] { cancel.store(true); });
     const TInputGuard guard(window, &dialog);
 
+    // The window's thread looks at the atomics on a timer: often while the
+    // run may still be a short one, so that its end is not kept waiting, and
+    // at the dialog's pace once the dialog shows.
     QEventLoop loop;
     QElapsedTimer clock;
     QTimer tick;
     bool shown = false;
     QObject::connect(&tick, &QTimer::timeout, &dialog, [&] {
+        if (finished.load()) return loop.quit();
         if (clock.elapsed() < kProgressDelay) return;
         dialog.ShowProgress(progress.load(), clock.elapsed());
-        if (!shown) dialog.show();
+        if (!shown) {
+            dialog.show();
+            tick.setInterval(kProgressInterval);
+        }
         shown = true;
     });
 
-    // From its start until join() the worker alone touches run and failure;
-    // join() hands them back. It ends the local loop with a queued call,
-    // which is safe from any thread and runs on this one.
+    // From its start until join() the worker alone touches run and failure,
+    // and it touches nothing of Qt; join() hands them back.
     clock.start();
-    tick.start(kProgressInterval);
-    std::thread worker([&run, &progress, &cancel, &failure, &loop] {
+    tick.start(kEndPollInterval);
+    std::thread worker([&run, &progress, &cancel, &finished, &failure] {
         try {
             RunRepetitions(run, rtl::Now, &progress, &cancel);
         } catch (...) {
             failure = std::current_exception();
         }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        finished.store(true);
     });
     loop.exec();
 
-    // The loop ends when the worker does, or earlier when the application
+    // The loop ends when the worker has, or earlier when the application
     // quits; then the run stops after its current chunk.
     cancel.store(true);
     worker.join();

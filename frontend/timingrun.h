@@ -14,10 +14,12 @@ class QPushButton;
 
 namespace obolochka {
 
-// How long a run goes before its progress dialog shows, and how often the
-// dialog is brought up to date, in milliseconds.
+// How long a run goes before its progress dialog shows, how often the dialog
+// is brought up to date, and how often the window looks for the end of a run
+// before that, in milliseconds.
 inline constexpr int kProgressDelay = 500;
 inline constexpr int kProgressInterval = 100;
+inline constexpr int kEndPollInterval = 5;
 
 // The progress dialog of a long timing run: repetitions done of N with a bar,
 // the time so far, the time per operation and operations per second so far,
@@ -52,7 +54,8 @@ private:
 // progress dialog. Meanwhile the calling (window's) thread runs a local event
 // loop in which window takes no user input (it repaints, shows hints, and
 // only the dialog, which shows once the run has lasted kProgressDelay, takes
-// input). The worker owns run until it ends; the threads share only atomics.
+// input). The worker owns run until it ends and touches nothing of Qt; the
+// threads share only atomics.
 // Returns whether the progress dialog was shown.
 bool RunWatched(TTimingRun& run, QWidget* window);
 
