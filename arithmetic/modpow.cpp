@@ -147,14 +147,73 @@ void Remainder(const Word* a, int an, const Word* m, int mn, Word* r) {
 }
 
 // r <- a^e mod m for odd m > 1; r has mn words.
-void PowerOdd(const Word* a, int an, const Word* e, int en, const Word* m, int mn, Word* r) {
-    const TMontgomery ring(m, mn);
+// Montgomery arithmetic for moduli of a few words, N known at compile time:
+// the product and its reduction interleaved word by word (CIOS, Koç, Acar
+// and Kaliski, 1996) in loops the compiler unrolls, so that small numbers do
+// not pay for the calls of the general kernels.
+template <int N>
+struct TMontgomerySmall : TMontgomery {
+    using TMontgomery::TMontgomery;
+
+    // r <- a b / R mod m, for a, b < m; r may alias a or b.
+    void Mul(Word* r, const Word* a, const Word* b) const {
+        Word t[N + 2] = {};
+        for (int i = 0; i < N; ++i) {
+            Word carry = 0;
+            for (int j = 0; j < N; ++j) {
+                const DWord x = (DWord)a[j] * b[i] + t[j] + carry;
+                t[j] = static_cast<Word>(x);
+                carry = static_cast<Word>(x >> 64);
+            }
+            DWord x = (DWord)t[N] + carry;
+            t[N] = static_cast<Word>(x);
+            t[N + 1] = static_cast<Word>(x >> 64);
+
+            // Add q m, q chosen so that the low word vanishes, and shift
+            // down one word.
+            const Word q = t[0] * minusInverse;
+            x = (DWord)q * m[0] + t[0];
+            carry = static_cast<Word>(x >> 64);
+            for (int j = 1; j < N; ++j) {
+                x = (DWord)q * m[j] + t[j] + carry;
+                t[j - 1] = static_cast<Word>(x);
+                carry = static_cast<Word>(x >> 64);
+            }
+            x = (DWord)t[N] + carry;
+            t[N - 1] = static_cast<Word>(x);
+            t[N] = t[N + 1] + static_cast<Word>(x >> 64);
+        }
+        // t < 2m: one subtraction at most.
+        if (t[N] != 0 || detail::CompareN(t, m, N) >= 0) detail::SubN(t, t, m, N);
+        std::copy_n(t, N, r);
+    }
+    void Sqr(Word* r, const Word* a) const { Mul(r, a, a); }
+};
+
+// r <- a^e mod m in the ring's arithmetic; r has mn words.
+template <class Ring>
+void PowerInRing(const Ring& ring, const Word* a, int an, const Word* e, int en, Word* r) {
     Word base[kW];
-    Remainder(a, an, m, mn, base);
+    Remainder(a, an, ring.m, ring.n, base);
     ring.Mul(base, base, ring.r2);  // into Montgomery form
     Word acc[2 * kW] = {};
     Power(ring, base, e, en, acc);
     ring.Reduce(acc, r);  // out of it
+}
+
+// r <- a^e mod m for odd m > 1; r has mn words.
+void PowerOdd(const Word* a, int an, const Word* e, int en, const Word* m, int mn, Word* r) {
+    switch (mn) {
+        case 1: return PowerInRing(TMontgomerySmall<1>(m, mn), a, an, e, en, r);
+        case 2: return PowerInRing(TMontgomerySmall<2>(m, mn), a, an, e, en, r);
+        case 3: return PowerInRing(TMontgomerySmall<3>(m, mn), a, an, e, en, r);
+        case 4: return PowerInRing(TMontgomerySmall<4>(m, mn), a, an, e, en, r);
+        case 5: return PowerInRing(TMontgomerySmall<5>(m, mn), a, an, e, en, r);
+        case 6: return PowerInRing(TMontgomerySmall<6>(m, mn), a, an, e, en, r);
+        case 7: return PowerInRing(TMontgomerySmall<7>(m, mn), a, an, e, en, r);
+        case 8: return PowerInRing(TMontgomerySmall<8>(m, mn), a, an, e, en, r);
+        default: return PowerInRing(TMontgomery(m, mn), a, an, e, en, r);
+    }
 }
 
 // r <- a^e mod 2^k; r has ceil(k / 64) words.
