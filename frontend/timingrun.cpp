@@ -98,7 +98,8 @@ TTimingDialog::TTimingDialog(long long repetitions, QWidget* parent)
     setWindowModality(Qt::ApplicationModal);
 
     bar_->setRange(0, static_cast<int>(std::min<long long>(repetitions, INT_MAX)));
-    // The labels are read by their texts, which change as the run goes on.
+    // Screen readers read the labels by their texts as they change, the bar
+    // by its name and value.
     bar_->setAccessibleName(QStringLiteral("Выполнено повторений"));
     // Enter, held down from starting the run, must not cancel it.
     cancel_->setAutoDefault(false);
@@ -162,7 +163,10 @@ bool RunWatched(TTimingRun& run, QWidget* window) {
     QTimer tick;
     bool shown = false;
     QObject::connect(&tick, &QTimer::timeout, &dialog, [&] {
-        if (finished.load()) return loop.quit();
+        if (finished.load()) {
+            loop.quit();
+            return;
+        }
         if (clock.elapsed() < kProgressDelay) return;
         dialog.ShowProgress(progress.load(), clock.elapsed());
         if (!shown) {
