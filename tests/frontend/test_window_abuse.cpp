@@ -432,6 +432,8 @@ struct TKey {
     bool modelled = true;  // false for undo and redo, which the mirror cannot repeat
 
     QString Describe() const {
+        if (key == Qt::Key_V && modifiers == Qt::ControlModifier)
+            return "Ctrl+V (the clipboard holding " + Shown(QApplication::clipboard()->text(), 80) + ')';
         if (name != nullptr) return QString::fromLatin1(name);
         return "type " + Shown(text);
     }
@@ -474,6 +476,7 @@ struct TStats {
     long long timingRefusals = 0, conversionErrors = 0, boxes = 0, emptyRepetitionBoxes = 0;
     // Shown results by operation, indexed by the radio button's number.
     long long calculationsBy[8] = {}, timingsBy[8] = {};
+    long long changedBy[3] = {};  // switches that changed the operation: mouse, arrow keys, Space
 };
 
 class TAbuse {
@@ -490,6 +493,8 @@ public:
         if (!QTest::qWaitForWindowExposed(form_.get())) Fail("the window was not exposed");
         QApplication::clipboard()->clear();
         mirror_ = std::make_unique<QLineEdit>();
+        QObject::connect(mirror_.get(), &QLineEdit::textChanged,
+                         [this](const QString& text) { mirrorChanges_.push_back(text); });
 
         fields_ = {{Edit("Edit1"), Edit("Edit6"), "A"},
                    {Edit("Edit2"), Edit("Edit7"), "B"},
@@ -658,6 +663,7 @@ private:
         int rawCursor = 0;
         if (key.modelled && Mirrorable(f.edit)) {
             CopyState(f.edit, mirror_.get());
+            mirrorChanges_.clear();
             Press(mirror_.get(), key);
             raw = mirror_->text();
             rawCursor = mirror_->cursorPosition();
@@ -680,6 +686,7 @@ private:
         int rawCursor = 0;
         if (Mirrorable(f.edit)) {
             CopyState(f.edit, mirror_.get());
+            mirrorChanges_.clear();
             if (viaInsert)
                 mirror_->insert(text);
             else
@@ -699,10 +706,17 @@ private:
     }
 
     // Qt's line edit can be left with its caret past the end of its text (a
-    // redo of a paste over a selection does it, in any line edit); a plain
-    // line edit cannot be put into that state, so such an edit is checked by
-    // the rules alone.
-    static bool Mirrorable(const QLineEdit* edit) { return edit->cursorPosition() <= edit->text().size(); }
+    // redo of a paste over a selection does it, in any line edit) or with a
+    // selection outside it; a plain line edit cannot be put into those
+    // states, so an edit from one is checked by the rules alone.
+    static bool Mirrorable(const QLineEdit* edit) {
+        const qsizetype length = edit->text().size();
+        if (edit->cursorPosition() > length) return false;
+        // A redo can also leave a selection that starts before the text (the
+        // same in any line edit: "9" selected, type 7 and 3, undo, redo, and
+        // typing 8 gives 87).
+        return !edit->hasSelectedText() || (edit->selectionStart() >= 0 && edit->selectionEnd() <= length);
+    }
 
     // An edit and its check. A number field keeps the digits of the raw text,
     // its caret after the digits that stood before the raw caret. The
@@ -715,16 +729,25 @@ private:
             // Undo, redo, or an edit from a caret past the end: the repetition
             // count shows the box when it is left without digits; a number
             // field shows none.
+            const std::size_t shownBefore = closer_.boxes.size();
             Step(description, body, {}, [&] {
                 std::vector<QString> boxes;
                 const QString after = f.edit->text();
-                if (repetitions && after != before && !HasDigit(after)) boxes.push_back(kEmptyConversion);
+                // One change signal at most; one that leaves the text as it
+                // was may or may not come.
+                const bool maySignal = after == before && closer_.boxes.size() == shownBefore + 1;
+                if (repetitions && !HasDigit(after) && (after != before || maySignal))
+                    boxes.push_back(kEmptyConversion);
                 return boxes;
             });
             return;
         }
+        // The field's change handler runs once for every change signal the
+        // mirror gave (Qt signals an edit that leaves the text as it was, too).
         std::vector<QString> boxes;
-        if (repetitions && *raw != before && !HasDigit(*raw)) boxes.push_back(kEmptyConversion);
+        if (repetitions)
+            for (const QString& changed : mirrorChanges_)
+                if (!HasDigit(changed)) boxes.push_back(kEmptyConversion);
         Step(description, body, boxes);
         const QString got = f.edit->text();
         if (!repetitions) {
@@ -743,7 +766,7 @@ private:
                          .arg(rawCursor));
         } else {
             QString expected = *raw;
-            if (*raw != before && HasDigit(*raw)) {
+            if (!mirrorChanges_.empty() && HasDigit(*raw)) {
                 expected = DigitsOf(*raw);
                 if (expected.toInt() > kMaxRepetitions) expected = QString::number(kMaxRepetitions);
             }
@@ -924,8 +947,10 @@ private:
 
     void SwitchOperation() {
         ++stats.switches;
+        const Op was = CheckedOperation();
         QRadioButton* target = radios_[static_cast<std::size_t>(random_.Below(7))];
-        switch (random_.Below(3)) {
+        const int how = random_.Below(3);
+        switch (how) {
             case 0:
                 Step("click " + target->objectName(),
                      [&] { QTest::mouseClick(target, Qt::LeftButton); });
@@ -951,6 +976,7 @@ private:
                 Step("Space on " + target->objectName(), [&] { QTest::keyClick(target, Qt::Key_Space); });
                 break;
         }
+        if (CheckedOperation() != was) ++stats.changedBy[how];
     }
 
     // Chooses an operation by clicking its button.
@@ -1229,6 +1255,7 @@ private:
     TRandom random_;
     std::unique_ptr<TForm1> form_;
     std::unique_ptr<QLineEdit> mirror_;
+    std::vector<QString> mirrorChanges_;  // the texts of its change signals since the last edit
     std::vector<TField> fields_;
     std::vector<QRadioButton*> radios_;
     TBoxCloser closer_;
@@ -1295,6 +1322,9 @@ private slots:
             static_cast<unsigned long long>(seed), s.actions, seconds, s.steps, s.keystrokes,
             s.pastes, s.inserts, s.longPastes, s.switches, s.calculations, s.calculationRefusals,
             s.timings, s.timingRefusals, s.conversionErrors, s.boxes, s.emptyRepetitionBoxes);
+        std::printf("test_window_abuse: the operation changed %lld times by a click, %lld by the "
+                    "arrow keys, %lld by Space\n",
+                    s.changedBy[0], s.changedBy[1], s.changedBy[2]);
         std::printf("test_window_abuse: shown results by operation (calculations / timing runs):");
         for (int op : {1, 2, 3, 7, 4, 5, 6})
             std::printf(" %s %lld / %lld;", obolochka::OperationRow(static_cast<Op>(op)).caption,
