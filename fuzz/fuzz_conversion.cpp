@@ -48,9 +48,9 @@ std::size_t Utf8Length(const std::string& text, std::size_t at) {
 // well-formed UTF-8 the contract says nothing more; the quote must then be
 // the bad byte, possibly with continuation bytes after it (at most four
 // bytes), never swallowing a following character.
-// what() is a C string, so for a NUL byte it ends right after the quote.
+// A NUL byte is quoted as U+2400, since what() is a C string.
 bool IsConversionMessage(const std::string& message, const std::string& text, std::size_t bad) {
-    if (text[bad] == '\0') return message == "'";
+    if (text[bad] == '\0') return message == "'\u2400' is not a valid integer value";
     const std::string tail = "' is not a valid integer value";
     if (message.size() < 2 + tail.size() || message[0] != '\'' ||
         message.compare(message.size() - tail.size(), tail.size(), tail) != 0)

@@ -7,8 +7,24 @@
 
 namespace rtl {
 
+namespace {
+
+// The text with every NUL character as U+2400, so that it survives what().
+std::string Printable(const std::string& text) {
+    std::string shown;
+    for (char ch : text) {
+        if (ch == '\0')
+            shown += "\u2400";
+        else
+            shown += ch;
+    }
+    return shown;
+}
+
+}  // namespace
+
 EConvertError::EConvertError(const std::string& text)
-    : std::runtime_error("'" + text + "' is not a valid integer value") {}
+    : std::runtime_error("'" + Printable(text) + "' is not a valid integer value") {}
 
 int StrToInt(const std::string& text) {
     if (text.empty()) throw EConvertError(text);

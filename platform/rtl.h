@@ -9,7 +9,9 @@
 namespace rtl {
 
 // Raised by StrToInt on text that is not a decimal integer. what() is
-// exactly "'<text>' is not a valid integer value".
+// exactly "'<text>' is not a valid integer value", except that a NUL
+// character of the text, which would end the C string there, shows as the
+// symbol for null, U+2400.
 class EConvertError : public std::runtime_error {
 public:
     explicit EConvertError(const std::string& text);

@@ -33,6 +33,15 @@ TEST(StrToInt, RefusesWithTheConversionMessage) {
     }
 }
 
+TEST(StrToInt, NulCharactersShowInTheMessage) {
+    try {
+        rtl::StrToInt(std::string("1\0z", 3));
+        ADD_FAILURE() << "no error";
+    } catch (const rtl::EConvertError& e) {
+        EXPECT_STREQ(e.what(), "'1\u2400z' is not a valid integer value");
+    }
+}
+
 TEST(Clock, RoundsDifferencesToTheNearestMillisecond) {
     // 10:00:00.123 and 10:00:00.138 as fractions of a day: their difference
     // lies a hair below 15 ms and must not be truncated to 14.
