@@ -23,6 +23,7 @@
 
 #include <gmpxx.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -1271,6 +1272,13 @@ private:
 
 }  // namespace
 
+// BIGCALC_ABUSE_ACTIONS, or 10000.
+long long ActionCount() {
+    bool counted = false;
+    const long long actions = qEnvironmentVariableIntValue("BIGCALC_ABUSE_ACTIONS", &counted);
+    return counted && actions > 0 ? actions : 10000;
+}
+
 // Every error box makes the offscreen platform say that it cannot pass size
 // hints on; thousands of those lines would hide what matters.
 QtMessageHandler gPreviousHandler = nullptr;
@@ -1293,9 +1301,7 @@ private slots:
         const QByteArray given = qgetenv("BIGCALC_SEED");
         if (!given.isEmpty()) seed = given.toULongLong(&seeded, 0);
         if (!seeded) seed = std::random_device{}() * 0x100000000ull + std::random_device{}();
-        bool counted = false;
-        long long actions = qEnvironmentVariableIntValue("BIGCALC_ABUSE_ACTIONS", &counted);
-        if (!counted || actions <= 0) actions = 10000;
+        const long long actions = ActionCount();
         const bool verbose = qEnvironmentVariableIntValue("BIGCALC_ABUSE_VERBOSE") != 0;
         std::printf("test_window_abuse: seed %llu (BIGCALC_SEED repeats it), %lld actions "
                     "(BIGCALC_ABUSE_ACTIONS)\n",
@@ -1335,6 +1341,12 @@ private slots:
 };
 
 int main(int argc, char* argv[]) {
+    // Qt Test ends a test function after 5 minutes; a long run (about 5 ms an
+    // action under the sanitizers, when the machine is free) gets 60 ms an
+    // action, unless QTEST_FUNCTION_TIMEOUT says otherwise.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT",
+                QByteArray::number(std::max(300000LL, ActionCount() * 60)));
     QApplication application(argc, argv);
     TestWindowAbuse test;
     return QTest::qExec(&test, argc, argv);
