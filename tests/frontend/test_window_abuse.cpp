@@ -68,9 +68,11 @@ const QString kNegativeDifference = QStringLiteral(
     "Вычесть: разность отрицательна (A + C меньше B), а числа здесь только неотрицательные.");
 
 // The box of a repetition text that is not a number, as a box can show it:
-// the message passes through UTF-8, where a surrogate left alone by a paste
-// that the length limit cut becomes "?".
-QString ConversionBox(const QString& text) {
+// a NUL character shows as U+2400, and the message passes through UTF-8,
+// where a surrogate left alone by a paste that the length limit cut becomes
+// "?".
+QString ConversionBox(QString text) {
+    text.replace(QChar(0), QChar(0x2400));
     const QString message = u'\'' + text + QStringLiteral("' is not a valid integer value.");
     return QString::fromUtf8(message.toUtf8());
 }
