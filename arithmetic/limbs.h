@@ -11,29 +11,11 @@
 namespace arifmetic::detail {
 
 using Limbs = std::span<std::uint32_t>;
-using ConstLimbs = std::span<const std::uint32_t>;
 
 // Limbs 1..count of a number or product record.
 template <std::size_t N>
 Limbs LimbsOf(std::array<std::uint32_t, N>& r) {
     return std::span(r).subspan(1, r[0]);
-}
-template <std::size_t N>
-ConstLimbs LimbsOf(const std::array<std::uint32_t, N>& r) {
-    return std::span(r).subspan(1, r[0]);
-}
-
-// The count of x without its zero top limbs, at least 1.
-inline std::uint32_t SignificantCount(ConstLimbs x) {
-    std::size_t n = x.size();
-    while (n > 1 && x[n - 1] == 0) --n;
-    return static_cast<std::uint32_t>(n);
-}
-
-// Drops the zero top limbs of a record from its count, keeping at least 1.
-template <std::size_t N>
-void Shorten(std::array<std::uint32_t, N>& r) {
-    r[0] = SignificantCount(LimbsOf(r));
 }
 
 // Sets a record to zero: count 1, every limb cleared.
