@@ -11,7 +11,6 @@ namespace arifmetic {
 
 namespace {
 
-using detail::DWord;
 using detail::Word;
 
 constexpr int kChunkDigits = 19;                  // decimal digits per word step
@@ -84,13 +83,8 @@ int ParseDigits(const std::string& text, std::size_t from, std::size_t to, Word*
     std::size_t step = (to - from) % kChunkDigits;
     if (step == 0) step = kChunkDigits;
     for (std::size_t at = from; at < to; at += step, step = kChunkDigits) {
-        Word carry = DigitsValue(text.data() + at, step);
-        const Word scale = kPowersOfTen[step];
-        for (int i = 0; i < n; ++i) {
-            const DWord t = (DWord)w[i] * scale + carry;
-            w[i] = static_cast<Word>(t);
-            carry = static_cast<Word>(t >> 64);
-        }
+        const Word digits = DigitsValue(text.data() + at, step);
+        const Word carry = detail::Mul1(w, w, n, kPowersOfTen[step], digits);
         if (carry != 0) {
             if (n == detail::kNumWords) return 0;
             w[n++] = carry;

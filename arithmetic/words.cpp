@@ -83,7 +83,19 @@ void ShiftRightN(Word* r, const Word* a, int n, int s) {
 
 namespace {
 
-// r[0..n) += a[0..n) * b + carry in portable C++; returns the carry word.
+// The three row kernels, in portable C++, over n >= 0 words; each returns
+// the word carried (or borrowed) out.
+// r[0..n) <- a[0..n) * b + carry; r may be a.
+Word Mul1Portable(Word* r, const Word* a, int n, Word b, Word carry) {
+    for (int j = 0; j < n; ++j) {
+        const DWord t = (DWord)a[j] * b + carry;
+        r[j] = static_cast<Word>(t);
+        carry = static_cast<Word>(t >> 64);
+    }
+    return carry;
+}
+
+// r[0..n) += a[0..n) * b + carry.
 Word AddMul1Portable(Word* r, const Word* a, int n, Word b, Word carry) {
     for (int j = 0; j < n; ++j) {
         const DWord t = (DWord)a[j] * b + r[j] + carry;  // < 2^128: no overflow
@@ -93,77 +105,8 @@ Word AddMul1Portable(Word* r, const Word* a, int n, Word b, Word carry) {
     return carry;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-// The same over 4 * blocks words with mulx, adcx and adox: the low halves of
-// the products are added into r on the carry flag's chain and the high
-// halves on the overflow flag's, so the two chains run side by side. The
-// loop counter moves with lea and jrcxz, which leave both flags alone.
-// carry + the two chains' last carries cannot overflow: the exact result
-// fits n + 1 words.
-Word AddMul1Adx(Word* r, const Word* a, long blocks, Word b, Word carry) {
-    __asm__(
-        "xor %%r9d, %%r9d\n\t"  // clears CF and OF
-        "1:\n\t"
-        "mulx 0(%[a]), %%r9, %%r10\n\t"
-        "adcx 0(%[r]), %%r9\n\t"
-        "adox %[hi], %%r9\n\t"
-        "mov %%r9, 0(%[r])\n\t"
-        "mulx 8(%[a]), %%r9, %[hi]\n\t"
-        "adcx 8(%[r]), %%r9\n\t"
-        "adox %%r10, %%r9\n\t"
-        "mov %%r9, 8(%[r])\n\t"
-        "mulx 16(%[a]), %%r9, %%r10\n\t"
-        "adcx 16(%[r]), %%r9\n\t"
-        "adox %[hi], %%r9\n\t"
-        "mov %%r9, 16(%[r])\n\t"
-        "mulx 24(%[a]), %%r9, %[hi]\n\t"
-        "adcx 24(%[r]), %%r9\n\t"
-        "adox %%r10, %%r9\n\t"
-        "mov %%r9, 24(%[r])\n\t"
-        "lea 32(%[a]), %[a]\n\t"
-        "lea 32(%[r]), %[r]\n\t"
-        "lea -1(%[k]), %[k]\n\t"
-        "jrcxz 2f\n\t"
-        "jmp 1b\n\t"
-        "2:\n\t"
-        "mov $0, %%r9d\n\t"
-        "adcx %%r9, %[hi]\n\t"
-        "adox %%r9, %[hi]"
-        : [a] "+r"(a), [r] "+r"(r), [k] "+c"(blocks), [hi] "+r"(carry)
-        : "d"(b)
-        : "r9", "r10", "cc", "memory");
-    return carry;
-}
-
-// Leaf 7 of cpuid: BMI2 (mulx) is bit 8 of EBX, ADX (adcx, adox) bit 19.
-bool CpuHasAdx() {
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
-    return (ebx & (1u << 8)) != 0 && (ebx & (1u << 19)) != 0;
-}
-#endif
-
-}  // namespace
-
-#if defined(__x86_64__) && defined(__GNUC__)
-bool gUseAdx = CpuHasAdx();
-#else
-bool gUseAdx = false;
-#endif
-
-Word AddMul1(Word* r, const Word* a, int n, Word b) {
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (gUseAdx && n >= 4) {
-        const int head = n % 4;
-        const Word carry = AddMul1Portable(r, a, head, b, 0);
-        return AddMul1Adx(r + head, a + head, n / 4, b, carry);
-    }
-#endif
-    return AddMul1Portable(r, a, n, b, 0);
-}
-
-Word SubMul1(Word* r, const Word* a, int n, Word b) {
-    Word borrow = 0;
+// r[0..n) -= a[0..n) * b + borrow.
+Word SubMul1Portable(Word* r, const Word* a, int n, Word b, Word borrow) {
     for (int j = 0; j < n; ++j) {
         const DWord p = (DWord)a[j] * b + borrow;
         const auto low = static_cast<Word>(p);
@@ -173,27 +116,136 @@ Word SubMul1(Word* r, const Word* a, int n, Word b) {
     return borrow;
 }
 
-namespace {
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same rows over 4 * blocks words with mulx, adcx and adox. Each
+// product's high half goes into the next word on the overflow flag's chain
+// (adox), and the row's old words on the carry flag's (adcx), so the two
+// chains run side by side. The loop counter moves with lea and jrcxz, which
+// leave both flags alone. The carry word plus the chains' last carries
+// cannot overflow: the exact result fits n + 1 words.
+//
+// Subtraction runs as an addition on complemented words: for n-word R and
+// X = a * b + borrow, ~R + X = 2^(64n) * B + ~((R - X) mod 2^(64n)), where
+// B is the borrow word of R - X.
+//
+// One step: the word at byte `off` of the row, the previous product's high
+// half in `in`, this product's high half into `out`.
+#define BIGCALC_MUL1_STEP(off, in, out)                                    \
+    "mulx " off "(%[a]), %%r9, " out "\n\t"                                \
+    "adox " in ", %%r9\n\t"                                                \
+    "mov %%r9, " off "(%[r])\n\t"
+#define BIGCALC_ADDMUL1_STEP(off, in, out)                                 \
+    "mulx " off "(%[a]), %%r9, " out "\n\t"                                \
+    "adcx " off "(%[r]), %%r9\n\t"                                         \
+    "adox " in ", %%r9\n\t"                                                \
+    "mov %%r9, " off "(%[r])\n\t"
+#define BIGCALC_SUBMUL1_STEP(off, in, out)                                 \
+    "mulx " off "(%[a]), %%r9, " out "\n\t"                                \
+    "mov " off "(%[r]), %%r11\n\t"                                         \
+    "not %%r11\n\t"                                                        \
+    "adcx %%r11, %%r9\n\t"                                                 \
+    "adox " in ", %%r9\n\t"                                                \
+    "not %%r9\n\t"                                                         \
+    "mov %%r9, " off "(%[r])\n\t"
+// The loop of four steps; the carry word comes in and goes out in `hi`.
+#define BIGCALC_MULX_ROW(STEP)                                             \
+    __asm__(                                                               \
+        "xor %%r9d, %%r9d\n\t" /* clears CF and OF */                      \
+        "1:\n\t"                                                           \
+        STEP("0", "%[hi]", "%%r10")                                        \
+        STEP("8", "%%r10", "%[hi]")                                        \
+        STEP("16", "%[hi]", "%%r10")                                       \
+        STEP("24", "%%r10", "%[hi]")                                       \
+        "lea 32(%[a]), %[a]\n\t"                                           \
+        "lea 32(%[r]), %[r]\n\t"                                           \
+        "lea -1(%[k]), %[k]\n\t"                                           \
+        "jrcxz 2f\n\t"                                                     \
+        "jmp 1b\n\t"                                                       \
+        "2:\n\t"                                                           \
+        "mov $0, %%r9d\n\t"                                                \
+        "adcx %%r9, %[hi]\n\t"                                             \
+        "adox %%r9, %[hi]"                                                 \
+        : [a] "+r"(a), [r] "+r"(r), [k] "+c"(blocks), [hi] "+r"(carry)     \
+        : "d"(b)                                                           \
+        : "r9", "r10", "r11", "cc", "memory");                             \
+    return carry
 
-// r[0..n) <- a[0..n) * b; returns the carry word.
-Word Mul1(Word* r, const Word* a, int n, Word b) {
-    Word carry = 0;
-    for (int j = 0; j < n; ++j) {
-        const DWord t = (DWord)a[j] * b + carry;
-        r[j] = static_cast<Word>(t);
-        carry = static_cast<Word>(t >> 64);
+Word Mul1Adx(Word* r, const Word* a, long blocks, Word b, Word carry) {
+    BIGCALC_MULX_ROW(BIGCALC_MUL1_STEP);
+}
+Word AddMul1Adx(Word* r, const Word* a, long blocks, Word b, Word carry) {
+    BIGCALC_MULX_ROW(BIGCALC_ADDMUL1_STEP);
+}
+Word SubMul1Adx(Word* r, const Word* a, long blocks, Word b, Word carry) {
+    BIGCALC_MULX_ROW(BIGCALC_SUBMUL1_STEP);
+}
+#undef BIGCALC_MULX_ROW
+#undef BIGCALC_SUBMUL1_STEP
+#undef BIGCALC_ADDMUL1_STEP
+#undef BIGCALC_MUL1_STEP
+
+// Leaf 7 of cpuid: BMI2 (mulx) is bit 8 of EBX, ADX (adcx, adox) bit 19.
+bool CpuHasAdx() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
+    return (ebx & (1u << 8)) != 0 && (ebx & (1u << 19)) != 0;
+}
+#else
+// Elsewhere the block rows are the portable ones (and never chosen).
+Word Mul1Adx(Word* r, const Word* a, long blocks, Word b, Word carry) {
+    return Mul1Portable(r, a, static_cast<int>(4 * blocks), b, carry);
+}
+Word AddMul1Adx(Word* r, const Word* a, long blocks, Word b, Word carry) {
+    return AddMul1Portable(r, a, static_cast<int>(4 * blocks), b, carry);
+}
+Word SubMul1Adx(Word* r, const Word* a, long blocks, Word b, Word carry) {
+    return SubMul1Portable(r, a, static_cast<int>(4 * blocks), b, carry);
+}
+#endif
+
+using PortableRow = Word (*)(Word*, const Word*, int, Word, Word);
+using BlockRow = Word (*)(Word*, const Word*, long, Word, Word);
+
+// A row over n >= 0 words: the first n mod 4 words in portable code, the
+// rest on the adx kernel where the processor has one.
+template <PortableRow portable, BlockRow blocks>
+Word Row(Word* r, const Word* a, int n, Word b, Word carry) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (gUseAdx && n >= 4) {
+        const int head = n % 4;
+        carry = portable(r, a, head, b, carry);
+        return blocks(r + head, a + head, n / 4, b, carry);
     }
-    return carry;
+#endif
+    return portable(r, a, n, b, carry);
 }
 
 }  // namespace
+
+#if defined(__x86_64__) && defined(__GNUC__)
+bool gUseAdx = CpuHasAdx();
+#else
+bool gUseAdx = false;
+#endif
+
+Word Mul1(Word* r, const Word* a, int n, Word b, Word carry) {
+    return Row<Mul1Portable, Mul1Adx>(r, a, n, b, carry);
+}
+
+Word AddMul1(Word* r, const Word* a, int n, Word b) {
+    return Row<AddMul1Portable, AddMul1Adx>(r, a, n, b, 0);
+}
+
+Word SubMul1(Word* r, const Word* a, int n, Word b) {
+    return Row<SubMul1Portable, SubMul1Adx>(r, a, n, b, 0);
+}
 
 void MulN(Word* p, const Word* a, int an, const Word* b, int bn) {
     if (an < bn) {  // the longer operand in the inner loop
         std::swap(a, b);
         std::swap(an, bn);
     }
-    p[an] = Mul1(p, a, an, b[0]);
+    p[an] = Mul1(p, a, an, b[0], 0);
     for (int i = 1; i < bn; ++i) p[i + an] = AddMul1(p + i, a, an, b[i]);
 }
 

@@ -94,14 +94,18 @@ void ShiftRightN(Word* r, const Word* a, int n, int s);
 void MulN(Word* p, const Word* a, int an, const Word* b, int bn);
 // p[0..2n) <- a * a, cheaper than MulN(a, a). p must not overlap a.
 void SqrN(Word* p, const Word* a, int n);
+// r[0..n) <- a[0..n) * b + carry; returns the carry word. n may be 0, and
+// r may be a.
+Word Mul1(Word* r, const Word* a, int n, Word b, Word carry);
 // r[0..n) += a[0..n) * b; returns the carry word. n may be 0.
 Word AddMul1(Word* r, const Word* a, int n, Word b);
-
-// Whether AddMul1 runs on the mulx/adcx/adox kernel: set at start-up from
-// the processor's features; tests clear it to reach the portable kernel.
-extern bool gUseAdx;
-// r[0..n) -= a[0..n) * b; returns the borrow word.
+// r[0..n) -= a[0..n) * b; returns the borrow word. n may be 0.
 Word SubMul1(Word* r, const Word* a, int n, Word b);
+
+// Whether Mul1, AddMul1 and SubMul1 run on mulx/adcx/adox kernels: set at
+// start-up from the processor's features; tests clear it to reach the
+// portable kernels.
+extern bool gUseAdx;
 
 // ---- Division ----
 

@@ -1,8 +1,12 @@
 // The inner paths of the word-level routines, each reached on purpose: the
 // even-modulus split of the exponentiation at every kind of power of two,
 // every window size, squaring against multiplication, one-word and longer
-// divisors. GMP is the oracle.
+// divisors, and the row kernels on their portable and mulx/adcx/adox paths.
+// GMP is the oracle.
 #include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
 
 #include "gmp_oracle.h"
 #include "words.h"
@@ -105,23 +109,120 @@ TEST(DividePaths, OneWordAndLongerDivisors) {
         }
 }
 
-// Where the processor has mulx, adcx and adox, multiply-add runs on a kernel
-// of its own; the portable one must give the same words.
-TEST(KernelPaths, PortableAndAdxMultiplyAddAgree) {
-    const bool adx = arifmetic::detail::gUseAdx;
-    for (const bool use : {false, true}) {
-        arifmetic::detail::gUseAdx = use;
-        SCOPED_TRACE(use ? "adx kernel" : "portable kernel");
+// The paths of the row kernels to check: the portable one, and the
+// mulx/adcx/adox one where the processor has it.
+std::vector<bool> KernelChoices() {
+    std::vector<bool> choices = {false};
+    if (arifmetic::detail::gUseAdx) choices.push_back(true);
+    return choices;
+}
+
+// Sets which row kernels run for one scope, and puts the start-up choice
+// back after it.
+class KernelChoice {
+public:
+    explicit KernelChoice(bool adx) : saved_(arifmetic::detail::gUseAdx) {
+        arifmetic::detail::gUseAdx = adx;
+    }
+    ~KernelChoice() { arifmetic::detail::gUseAdx = saved_; }
+    KernelChoice(const KernelChoice&) = delete;
+    KernelChoice& operator=(const KernelChoice&) = delete;
+
+private:
+    bool saved_;
+};
+
+// The kernels that add a row into r or take it away, with GMP's twins.
+struct TAccumulatingRow {
+    const char* name;
+    arifmetic::detail::Word (*ours)(arifmetic::detail::Word*, const arifmetic::detail::Word*, int,
+                                    arifmetic::detail::Word);
+    mp_limb_t (*gmp)(mp_limb_t*, const mp_limb_t*, mp_size_t, mp_limb_t);
+};
+const TAccumulatingRow kAccumulatingRows[] = {
+    {"AddMul1", arifmetic::detail::AddMul1, mpn_addmul_1},
+    {"SubMul1", arifmetic::detail::SubMul1, mpn_submul_1},
+};
+
+// Each row kernel, on both paths, for every length the records give and
+// words that make the carry chains longest (all ones) or shortest (zeros),
+// against GMP's mpn routines; the words past the row must stay as they are.
+TEST(KernelPaths, RowKernelsMatchGmpAtEveryLength) {
+    using arifmetic::detail::Word;
+    static_assert(sizeof(mp_limb_t) == sizeof(Word), "GMP's limbs are 64-bit words here");
+    constexpr Word kOnes = ~Word{0};
+    constexpr Word kGuard = 0x0123456789ABCDEFull;
+    std::mt19937_64 rng(20800627);
+    enum class Fill { Random, Ones, Zeros };
+    const auto fill = [&](std::vector<Word>& w, Fill f) {
+        for (Word& x : w) x = f == Fill::Random ? rng() : f == Fill::Ones ? kOnes : 0;
+    };
+    for (const bool adx : KernelChoices()) {
+        const KernelChoice choice(adx);
+        SCOPED_TRACE(adx ? "adx kernels" : "portable kernels");
+        for (int n = 0; n <= arifmetic::detail::kProductWords; ++n)
+            for (const Fill fa : {Fill::Random, Fill::Ones})
+                for (const Fill fr : {Fill::Random, Fill::Ones, Fill::Zeros})
+                    for (const Word b : {rng(), kOnes, Word{1}, Word{0}}) {
+                        SCOPED_TRACE(testing::Message() << "n = " << n << ", b = " << b);
+                        std::vector<Word> a(n), r(n + 1);
+                        fill(a, fa);
+                        fill(r, fr);
+                        r[n] = kGuard;
+                        const Word carryIn = fr == Fill::Random ? rng() : fr == Fill::Ones ? kOnes : 0;
+
+                        std::vector<Word> got = r, want = r;
+                        Word top = arifmetic::detail::Mul1(got.data(), a.data(), n, b, carryIn);
+                        Word wantTop = carryIn;
+                        if (n > 0) {
+                            wantTop = mpn_mul_1(want.data(), a.data(), n, b);
+                            wantTop += mpn_add_1(want.data(), want.data(), n, carryIn);
+                        }
+                        EXPECT_EQ(got, want) << "Mul1";
+                        EXPECT_EQ(top, wantTop) << "Mul1";
+
+                        got = a;  // in place
+                        got.push_back(kGuard);
+                        top = arifmetic::detail::Mul1(got.data(), got.data(), n, b, carryIn);
+                        EXPECT_EQ(got, want) << "Mul1 in place";
+                        EXPECT_EQ(top, wantTop) << "Mul1 in place";
+
+                        for (const TAccumulatingRow& row : kAccumulatingRows) {
+                            got = r;
+                            want = r;
+                            top = row.ours(got.data(), a.data(), n, b);
+                            wantTop = n > 0 ? row.gmp(want.data(), a.data(), n, b) : 0;
+                            EXPECT_EQ(got, want) << row.name;
+                            EXPECT_EQ(top, wantTop) << row.name;
+                        }
+                    }
+    }
+}
+
+// The routines built on the row kernels give the same results on both paths.
+TEST(KernelPaths, RoutinesAgreeOnBothKernels) {
+    for (const bool adx : KernelChoices()) {
+        const KernelChoice choice(adx);
+        SCOPED_TRACE(adx ? "adx kernels" : "portable kernels");
         for (unsigned long bits = 1; bits < 2080; bits += 97) {
             const mpz_class a = RandomBits(bits), b = RandomBits(2080 - bits);
             arifmetic::TBigProduct p;
             arifmetic::MulProduct(BigNum(a), BigNum(b), BigNum(1), p);
             EXPECT_TRUE(Holds(p, a * b)) << Hex(a) << " * " << Hex(b);
+
+            const mpz_class d = RandomBits(1 + bits / 2) + 1, big = RandomBits(2079);
+            TBigNum divisor = BigNum(d), q, r;
+            arifmetic::DivMod(BigNum(big), divisor, q, r);
+            EXPECT_TRUE(Holds(q, big / d)) << Hex(big) << " / " << Hex(d);
+            EXPECT_TRUE(Holds(r, big % d)) << Hex(big) << " % " << Hex(d);
+
+            TBigNum parsed;
+            arifmetic::StrToBigNum(big.get_str(), parsed);
+            EXPECT_TRUE(Holds(parsed, big)) << big.get_str();
         }
         ExpectPowMod(RandomBits(2079), RandomBits(300), RandomBits(2048) | 1);
         ExpectPowMod(RandomBits(2079), RandomBits(300), RandomBits(1024) << 5);
     }
-    arifmetic::detail::gUseAdx = adx;
 }
 
 }  // namespace
