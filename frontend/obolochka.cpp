@@ -249,6 +249,13 @@ void TForm1::SetCaption(QLabel* label, const QString& caption) {
     label->resize(label->sizeHint().width(), label->height());
 }
 
+void TForm1::ShowOperationFields(bool withC, bool withRemainder, const QString& answerCaption) {
+    ui->Edit3->setVisible(withC);
+    ui->Label3->setVisible(withC);
+    ui->Edit5->setVisible(withRemainder);
+    SetCaption(ui->Label5, answerCaption);
+}
+
 // ---- Handlers -----------------------------------------------------------------
 
 void TForm1::FormCreate() {
@@ -339,39 +346,21 @@ void TForm1::Edit10Change() {
 }
 
 void TForm1::RadioButton1Click() {
-    RunHandler([this] {
-        ui->Edit3->show();
-        ui->Label3->show();
-        ui->Edit5->hide();
-        SetCaption(ui->Label5, QStringLiteral("Ответ:"));
-    });
+    RunHandler([this] { ShowOperationFields(true, false, QStringLiteral("Ответ:")); });
 }
 
 void TForm1::RadioButton7Click() {
-    RunHandler([this] {
-        ui->Edit3->show();
-        ui->Label3->show();
-        ui->Edit5->hide();
-        SetCaption(ui->Label5, QStringLiteral("Ответ:"));
-    });
+    RunHandler([this] { ShowOperationFields(true, false, QStringLiteral("Ответ:")); });
 }
 
 void TForm1::RadioButton4Click() {
     RunHandler([this] {
-        ui->Edit3->hide();
-        ui->Label3->hide();
-        SetCaption(ui->Label5, QStringLiteral("Ответ:  остаток и частное"));
-        ui->Edit5->show();
+        ShowOperationFields(false, true, QStringLiteral("Ответ:  остаток и частное"));
     });
 }
 
 void TForm1::RadioButton6Click() {
-    RunHandler([this] {
-        ui->Edit3->hide();
-        ui->Label3->hide();
-        ui->Edit5->hide();
-        SetCaption(ui->Label5, QStringLiteral("Ответ:"));
-    });
+    RunHandler([this] { ShowOperationFields(false, false, QStringLiteral("Ответ:")); });
 }
 
 // ---- The commands' fields -------------------------------------------------------

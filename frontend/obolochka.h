@@ -79,6 +79,9 @@ private:
     void ShowTimingReport(const obolochka::TTimingRun& run, bool watched);
     static void FilterNumberField(QLineEdit* field, QLineEdit* count);
     void SetCaption(QLabel* label, const QString& caption);
+    // Shows or hides the C field with its label and the second answer field,
+    // and captions the answer, as the chosen operation needs.
+    void ShowOperationFields(bool withC, bool withRemainder, const QString& answerCaption);
 
     Ui::TForm1* ui;
     std::vector<TAnchor> anchors_;
