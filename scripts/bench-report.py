@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Run the benchmark suite and write its results into the README.
+"""Run the benchmark suite and write its results into docs/speed.md.
 
     python3 scripts/bench-report.py            # build, run (~10 min), write
     python3 scripts/bench-report.py --help     # options
@@ -8,12 +8,12 @@ Builds bench_arifmetic in Release (build-bench/ by default, BIGCALC_BENCH=ON,
 no window, no tests), runs it with JSON output and several repetitions, and
 takes the median CPU time of each benchmark. Then it
 
-  * writes a markdown section into README.md between the lines
-    <!-- bench:begin --> and <!-- bench:end --> (a "## Speed" section with
-    those markers is added at the end when they are missing; nothing else of
-    the README is touched): ns per operation for ours and each peer, the ratio
-    of ours to the fastest peer, the machine (CPU model from /proc/cpuinfo),
-    compiler and library versions;
+  * writes its tables into docs/speed.md between the lines
+    <!-- bench:begin --> and <!-- bench:end --> (the page is made, with its
+    title, when it is missing, and the markers are added at its end when they
+    are missing; nothing else of the page is touched): ns per operation for
+    ours and each peer, the ratio of ours to the fastest peer, the machine
+    (CPU model from /proc/cpuinfo), compiler and library versions;
   * draws docs/bench-sweep.png: time against operand size for the sweep,
     ours beside GMP's, on log scales.
 
@@ -428,10 +428,11 @@ def make_plot(res, json_path, out_png, title, tool="auto"):
     return False
 
 
-# ---- the README ----------------------------------------------------------------
+# ---- the page ------------------------------------------------------------------
 
 
-def section(res, repetitions, min_time, plot_rel, have_plot, note=""):
+def section(res, repetitions, min_time, plot_rel, plot_path, have_plot, note=""):
+    """The tables; plot_rel links the plot from the page, plot_path names it in the text."""
     notes = []
     out = [
         BEGIN,
@@ -447,12 +448,12 @@ def section(res, repetitions, min_time, plot_rel, have_plot, note=""):
     out += machine_lines(res, repetitions, min_time)
     if note:
         out.append("- Note: " + note)
-    out += ["", "### The rows of the comparison", ""]
+    out += ["", "## The rows of the comparison", ""]
     out += comparison_table(res, ROWS, notes)
     row_families = {f for _, f in ROWS}
     defaults = [(f[len(DEFAULTS_PREFIX):], f) for f in res.families(DEFAULTS_PREFIX)]
     if defaults:
-        out += ["", "### Every routine on the window's defaults", "",
+        out += ["", "## Every routine on the window's defaults", "",
                 "A = 999654…543210 (90 digits), B = 1234567890…567890 (70 digits), "
                 "C = 998877…773322 (90 digits, even). The division is A by B; ReduceProduct "
                 "and TruncateProduct work on the product A·B, the shift on B; the in-place "
@@ -461,7 +462,7 @@ def section(res, repetitions, min_time, plot_rel, have_plot, note=""):
         out += comparison_table(res, defaults, notes)
     sweep = sweep_table(res, notes)
     if sweep:
-        out += ["", "### Operand sizes from 1 to 65 limbs", "",
+        out += ["", "## Operand sizes from 1 to 65 limbs", "",
                 "Ours divided by GMP (the faster of mpz and mpn) for each size in 32-bit limbs. "
                 "Mul: A·B, both n limbs; MulMod: all three n limbs; DivMod: n limbs by ⌈n/2⌉; "
                 "PowMod: base, exponent and odd modulus of n limbs; the conversions: an n-limb "
@@ -479,23 +480,26 @@ def section(res, repetitions, min_time, plot_rel, have_plot, note=""):
         out += ["- `%s`" % n for n in unique_notes]
     out += [
         "",
-        "To rerun (Debian 12; about ten minutes; `--help` lists the options):",
+        "To rerun (Debian 12; about ten minutes; `--help` lists the options), install the "
+        "suite's packages as root (or with sudo), then run the script from the repository's "
+        "root:",
         "",
-        "    sudo apt-get install libbenchmark-dev libgmp-dev libssl-dev libboost-dev python3-matplotlib",
+        "    apt-get install libbenchmark-dev libgmp-dev libssl-dev libboost-dev python3-matplotlib",
         "    python3 scripts/bench-report.py",
         "",
         "It builds `bench_arifmetic` in Release under `build-bench/`, runs it, rewrites this "
-        "part of the README and the plot `%s`. To run the suite by hand: "
-        "`build-bench/bench/bench_arifmetic --benchmark_filter=PowMod`." % plot_rel,
+        "part of this page and the plot `%s`. To run the suite by hand: "
+        "`build-bench/bench/bench_arifmetic --benchmark_filter=PowMod`." % plot_path,
         END,
     ]
     return "\n".join(out) + "\n"
 
 
-def update_readme(readme, text):
-    old = ""
-    if os.path.exists(readme):
-        with open(readme, encoding="utf-8") as f:
+def update_page(page, text):
+    """Puts text between the page's markers, keeping the rest of the page."""
+    old = "# Speed\n\n"
+    if os.path.exists(page):
+        with open(page, encoding="utf-8") as f:
             old = f.read()
     b, e = old.find(BEGIN), old.find(END)
     if b >= 0 and e > b:
@@ -505,8 +509,9 @@ def update_readme(readme, text):
         new = old[:b] + text + old[end:]
     else:
         sep = "" if old == "" or old.endswith("\n\n") else ("\n" if old.endswith("\n") else "\n\n")
-        new = old + sep + "## Speed\n\n" + text
-    with open(readme, "w", encoding="utf-8") as f:
+        new = old + sep + text
+    os.makedirs(os.path.dirname(os.path.abspath(page)), exist_ok=True)
+    with open(page, "w", encoding="utf-8") as f:
         f.write(new)
 
 
@@ -524,12 +529,14 @@ def main():
     ap.add_argument("--filter", default="", help="--benchmark_filter regex (default all)")
     ap.add_argument("--commit", default=source_revision(),
                     help="the measured source's commit, for the report (default: git describe)")
-    ap.add_argument("--note", default="", help="a line about this run for the README")
+    ap.add_argument("--note", default="", help="a line about this run for the page")
     ap.add_argument("--json", help="report this JSON file of an earlier run instead of running")
     ap.add_argument("--keep-json", help="also save the run's JSON here")
-    ap.add_argument("--readme", default=os.path.join(ROOT, "README.md"))
+    ap.add_argument("--doc", default=os.path.join(ROOT, "docs", "speed.md"),
+                    help="the page the tables go into (default docs/speed.md)")
     ap.add_argument("--plot", default=os.path.join(ROOT, "docs", "bench-sweep.png"))
-    ap.add_argument("--no-readme", action="store_true", help="print the section only")
+    ap.add_argument("--print-only", action="store_true",
+                    help="print the tables only, write no page")
     ap.add_argument("--plot-with", choices=["auto", "gnuplot"], default="auto",
                     help="auto: matplotlib, else gnuplot (default)")
     ap.add_argument("--plot-only", action="store_true", help=argparse.SUPPRESS)
@@ -570,13 +577,16 @@ def main():
 
     title = "bigcalc vs GMP, %s, %s" % (cpu_model(), res.context.get("date", "")[:10])
     have_plot = make_plot(res, json_path, args.plot, title, args.plot_with) or os.path.exists(args.plot)
-    plot_rel = os.path.relpath(args.plot, os.path.dirname(os.path.abspath(args.readme)))
-    text = section(res, reps, min_time, plot_rel, have_plot, args.note)
-    if args.no_readme:
+    plot_rel = os.path.relpath(args.plot, os.path.dirname(os.path.abspath(args.doc)))
+    plot_path = os.path.relpath(args.plot, ROOT)
+    if plot_path.startswith(".."):
+        plot_path = os.path.abspath(args.plot)
+    text = section(res, reps, min_time, plot_rel, plot_path, have_plot, args.note)
+    if args.print_only:
         print(text)
     else:
-        update_readme(args.readme, text)
-        log("wrote %s and %s" % (args.readme, args.plot if have_plot else "no plot"))
+        update_page(args.doc, text)
+        log("wrote %s and %s" % (args.doc, args.plot if have_plot else "no plot"))
         print(text)
     if not args.json:
         os.unlink(json_path)

@@ -1,4 +1,4 @@
-// Takes the README's screenshots of the real window from the screen it runs
+// Takes the screenshots in docs/ of the real window from the screen it runs
 // on (an Xvfb server, say):
 //   bigcalc_screenshots window OUT.png     the window as it starts
 //   bigcalc_screenshots progress OUT.png [CANCELLED.png]
