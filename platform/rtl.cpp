@@ -4,27 +4,35 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 namespace rtl {
 
 namespace {
 
-// The text with every NUL character as U+2400, so that it survives what().
-std::string Printable(const std::string& text) {
-    std::string shown;
+// "'<text>' is not a valid integer value", every NUL character of the text
+// shown as U+2400 so that the message survives what(). Built front to back
+// in one buffer (prepending the quote to a temporary string made g++ -O3
+// warn about an overlapping copy of impossible length).
+std::string ConversionMessage(const std::string& text) {
+    static constexpr std::string_view kTail = "' is not a valid integer value";
+    std::string message;
+    message.reserve(text.size() + kTail.size() + 8);
+    message += '\'';
     for (char ch : text) {
         if (ch == '\0')
-            shown += "\u2400";
+            message += "\u2400";
         else
-            shown += ch;
+            message += ch;
     }
-    return shown;
+    message += kTail;
+    return message;
 }
 
 }  // namespace
 
 EConvertError::EConvertError(const std::string& text)
-    : std::runtime_error("'" + Printable(text) + "' is not a valid integer value") {}
+    : std::runtime_error(ConversionMessage(text)) {}
 
 int StrToInt(const std::string& text) {
     if (text.empty()) throw EConvertError(text);

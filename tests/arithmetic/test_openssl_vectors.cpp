@@ -28,6 +28,8 @@
 #include <bit>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -40,6 +42,11 @@
 
 #ifndef BIGCALC_VECTORS_DIR
 #error "BIGCALC_VECTORS_DIR must name the folder of OpenSSL's bn*.txt files"
+#endif
+// 1 when the folder was named on the CMake command line: then its absence
+// fails the tests, as it does whenever the environment variable CI is set.
+#ifndef BIGCALC_VECTORS_REQUIRED
+#define BIGCALC_VECTORS_REQUIRED 0
 #endif
 
 namespace {
@@ -567,6 +574,28 @@ TTally RunFile(const std::string& name, TRunner runner) {
     return tally;
 }
 
+// Empty when the vectors' folder is there or must be; otherwise why the tests
+// are skipped and where the files go. A clone with nothing beside it skips
+// them; CI (the environment variable CI set) and a folder named on the
+// CMake command line fail instead, through RunFile's unreadable file.
+std::string WhyVectorsSkipped() {
+    if (BIGCALC_VECTORS_REQUIRED || std::getenv("CI") != nullptr) return "";
+    std::error_code ec;
+    if (std::filesystem::is_directory(BIGCALC_VECTORS_DIR, ec)) return "";
+    return std::string("OpenSSL's test vectors are not at ") + BIGCALC_VECTORS_DIR +
+           ": put OpenSSL's bnsum.txt, bnmul.txt, bnmod.txt, bnexp.txt and bnshift.txt "
+           "(test/recipes/10-test_bn_data/ in OpenSSL's source) in ../shared/vectors/openssl-bn "
+           "beside the repository, or configure with -DBIGCALC_VECTORS_DIR=<folder>; with the "
+           "environment variable CI set, their absence fails";
+}
+
+class OpenSslVectors : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const std::string why = WhyVectorsSkipped(); !why.empty()) GTEST_SKIP() << why;
+    }
+};
+
 // At least this many vectors of each file must run: the files are fixed
 // copies, and every vector of them that fits runs today, so a reader that
 // starts skipping must not pass.
@@ -574,35 +603,35 @@ void ExpectAtLeast(const TTally& tally, int floor) {
     EXPECT_GE(tally.ran(), floor) << tally.Report();
 }
 
-TEST(OpenSslVectors, Sums) {
+TEST_F(OpenSslVectors, Sums) {
     SCOPED_TRACE(SeedNote());
     const TTally tally = RunFile("bnsum.txt", RunSum);
     Publish(tally);
     ExpectAtLeast(tally, 654);
 }
 
-TEST(OpenSslVectors, ProductsSquaresAndQuotients) {
+TEST_F(OpenSslVectors, ProductsSquaresAndQuotients) {
     SCOPED_TRACE(SeedNote());
     const TTally tally = RunFile("bnmul.txt", RunMul);
     Publish(tally);
     ExpectAtLeast(tally, 603);
 }
 
-TEST(OpenSslVectors, ModularProductsPowersAndRoots) {
+TEST_F(OpenSslVectors, ModularProductsPowersAndRoots) {
     SCOPED_TRACE(SeedNote());
     const TTally tally = RunFile("bnmod.txt", RunMod);
     Publish(tally);
     ExpectAtLeast(tally, 579);
 }
 
-TEST(OpenSslVectors, Powers) {
+TEST_F(OpenSslVectors, Powers) {
     SCOPED_TRACE(SeedNote());
     const TTally tally = RunFile("bnexp.txt", RunExp);
     Publish(tally);
     ExpectAtLeast(tally, 5);
 }
 
-TEST(OpenSslVectors, Shifts) {
+TEST_F(OpenSslVectors, Shifts) {
     SCOPED_TRACE(SeedNote());
     const TTally tally = RunFile("bnshift.txt", RunShift);
     Publish(tally);
