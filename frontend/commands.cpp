@@ -145,6 +145,10 @@ const TOperationRow& OperationRow(TOperation op) {
     return kOperations[static_cast<int>(op) - 1];
 }
 
+bool UsesC(TOperation op) {
+    return op != TOperation::Mul && op != TOperation::Div && op != TOperation::Compare;
+}
+
 void Calculate(TCommandTexts& t, TOperation op) {
     WriteCounts(t);
     TBigNum a = ParseField(t.edit1, "A");

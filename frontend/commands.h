@@ -50,6 +50,11 @@ struct TOperationRow {
 // The row of an operation.
 const TOperationRow& OperationRow(TOperation op);
 
+// Whether the operation reads the C record as an input (not so for the
+// multiplication, the division, which writes its quotient there, and the
+// comparison).
+bool UsesC(TOperation op);
+
 // The texts of the window's fields that the commands read and write, named
 // as the fields. A command reads a, b, c (and repetitions) and writes the
 // others it reaches; a field it does not reach keeps its text.
