@@ -1,7 +1,7 @@
-// "Время выполнения" as the window runs it, for every operation on the
-// window's stored numbers: prints a markdown table of the time field and
-// the time per operation. Usage: bench_timing [repetitions] (default
-// 1000000).
+// "Время выполнения" as the window runs it, for every operation (in the order
+// in which the command tests the radio buttons) on the window's stored
+// numbers: prints a markdown table of the time field and the time per
+// operation. Usage: bench_timing [repetitions] (default 1000000).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,13 +9,9 @@
 #include "commands.h"
 
 int main(int argc, char** argv) {
-    using obolochka::TOperation;
     const std::string repetitions = argc > 1 ? argv[1] : "1000000";
-    const TOperation operations[] = {TOperation::Add,    TOperation::Sub, TOperation::Mul,
-                                     TOperation::MulMod, TOperation::Div, TOperation::Pow,
-                                     TOperation::Compare};
     std::printf("| operation | repetitions | time shown | per operation |\n|---|---|---|---|\n");
-    for (TOperation op : operations) {
+    for (obolochka::TOperation op : obolochka::kTimingOrder) {
         obolochka::TCommandTexts t;
         t.edit1 = "999654321098765432109876543210987654321098765432109876543210987654321098765432109876543210";
         t.edit2 = "1234567890123456789012345678901234567890123456789012345678901234567890";

@@ -11,71 +11,10 @@ using arifmetic::TBigNum;
 
 namespace {
 
-// ---- The operation table ----------------------------------------------------
-
-int RunAdd(TBigNum& a, TBigNum& b, TBigNum& c, TBigNum& out) {
-    arifmetic::AddMod(a, b, c, out);
-    return 0;
-}
-int RunSub(TBigNum& a, TBigNum& b, TBigNum& c, TBigNum& out) {
-    arifmetic::SubMod(a, b, c, out);
-    return 0;
-}
-int RunMul(TBigNum& a, TBigNum& b, TBigNum& c, TBigNum& out) {
-    arifmetic::MulShort(a, b, c, out);
-    return 0;
-}
-int RunDiv(TBigNum& a, TBigNum& b, TBigNum& c, TBigNum& out) {
-    arifmetic::DivMod(a, b, c, out);  // the quotient goes into the C record
-    return 0;
-}
-int RunPow(TBigNum& a, TBigNum& b, TBigNum& c, TBigNum& out) {
-    arifmetic::PowMod(a, b, c, out);
-    return 0;
-}
-int RunCompare(TBigNum& a, TBigNum& b, TBigNum&, TBigNum&) {
-    return arifmetic::CompareBigNum(a, b);
-}
-int RunMulMod(TBigNum& a, TBigNum& b, TBigNum& c, TBigNum& out) {
-    arifmetic::MulMod(a, b, c, out);
-    return 0;
-}
-
-// Indexed by the radio button's number.
-const TOperationRow kOperations[] = {
-    {TOperation::Add, "Сложить", RunAdd},
-    {TOperation::Sub, "Вычесть", RunSub},
-    {TOperation::Mul, "Умножить", RunMul},
-    {TOperation::Div, "Целочисленное деление", RunDiv},
-    {TOperation::Pow, "Возведение в степень", RunPow},
-    {TOperation::Compare, "Сравнить числа", RunCompare},
-    {TOperation::MulMod, "Умножение по модулю", RunMulMod},
-};
-
 const char* const kVerdicts[] = {"a равно b", "a меньше b", "a больше b"};
 
-// The one refusal each operation's routine can raise, worded for the user.
-std::string RefusalMessage(TOperation op) {
-    switch (op) {
-        case TOperation::Add:
-            return "Сложить: результат не меньше 2^2080 и не помещается в число "
-                   "(допустимы числа меньше 2^2080).";
-        case TOperation::Mul:
-            return "Умножить: произведение не меньше 2^2080 и не помещается в число "
-                   "(допустимы числа меньше 2^2080).";
-        case TOperation::Div:
-            return "Целочисленное деление: делитель B равен нулю.";
-        case TOperation::Pow:
-            return "Возведение в степень: модуль C равен нулю (при показателе B, "
-                   "отличном от нуля).";
-        case TOperation::MulMod:
-            return "Умножение по модулю: модуль C равен нулю.";
-        case TOperation::Sub:
-        case TOperation::Compare:
-            break;
-    }
-    return "Операция не может быть выполнена.";
-}
+// The refusal of a routine whose row words none, as it takes every operand.
+constexpr char kNoOperation[] = "Операция не может быть выполнена.";
 
 // The length of a UTF-8 text in characters.
 std::string CharacterCount(const std::string& text) {
@@ -105,31 +44,16 @@ TBigNum ParseField(const std::string& text, const char* field) {
     return n;
 }
 
-// The subtraction wraps round when A + C < B, which would show a huge
-// unrelated number: refuse that instead.
-void RefuseNegativeDifference(const TBigNum& a, const TBigNum& b, const TBigNum& c) {
-    if (arifmetic::CompareBigNum(a, b) == 2) return;
-    TBigNum zero;
-    arifmetic::StrToBigNum("", zero);
-    TBigNum sum;
-    try {
-        arifmetic::AddMod(a, c, zero, sum);
-    } catch (const arifmetic::EBigNum&) {
-        return;  // A + C >= 2^2080 > B
-    }
-    if (arifmetic::CompareBigNum(sum, b) == 1)
-        throw ERefused("Вычесть: разность отрицательна (A + C меньше B), "
-                       "а числа здесь только неотрицательные.");
-}
-
-// Runs an operation once on the records, with the module's refusals turned
-// into the user's message. Returns the routine's code.
+// Runs an operation once on the records, refusing what its row refuses:
+// the wrong-answer operands before the routine runs, and the routine's
+// refusals in the user's words. Returns the routine's code.
 int RunRefusing(const TOperationRow& row, TBigNum& a, TBigNum& b, TBigNum& c, TBigNum& out) {
-    if (row.operation == TOperation::Sub) RefuseNegativeDifference(a, b, c);
+    if (row.wrongAnswer != nullptr && row.wrongAnswer(a, b, c))
+        throw ERefused(row.wrongAnswerRefusal);
     try {
         return row.run(a, b, c, out);
     } catch (const arifmetic::EBigNum&) {
-        throw ERefused(RefusalMessage(row.operation));
+        throw ERefused(row.refusal != nullptr ? row.refusal : kNoOperation);
     }
 }
 
@@ -141,8 +65,17 @@ std::string ToText(const TBigNum& n) {
 
 }  // namespace
 
-const TOperationRow& OperationRow(TOperation op) {
-    return kOperations[static_cast<int>(op) - 1];
+bool NegativeDifference(const TBigNum& a, const TBigNum& b, const TBigNum& c) {
+    if (arifmetic::CompareBigNum(a, b) == 2) return false;
+    TBigNum zero;
+    arifmetic::StrToBigNum("", zero);
+    TBigNum sum;
+    try {
+        arifmetic::AddMod(a, c, zero, sum);
+    } catch (const arifmetic::EBigNum&) {
+        return false;  // A + C >= 2^2080 > B
+    }
+    return arifmetic::CompareBigNum(sum, b) == 1;
 }
 
 bool UsesC(TOperation op) {
@@ -155,8 +88,9 @@ void Calculate(TCommandTexts& t, TOperation op) {
     TBigNum b = ParseField(t.edit2, "B");
     TBigNum c = ParseField(t.edit3, "C");
     TBigNum out;
-    const int code = RunRefusing(OperationRow(op), a, b, c, out);
-    if (op == TOperation::Compare) {
+    const TOperationRow& row = OperationRow(op);
+    const int code = RunRefusing(row, a, b, c, out);
+    if (row.answer == TAnswer::Verdict) {
         t.edit4 = kVerdicts[code];
         t.edit5 = t.edit3;
     } else {

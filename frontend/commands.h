@@ -3,52 +3,254 @@
 // their fields in and out; everything a command decides happens here.
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "arifmetic.h"
 #include "rtl.h"
 
 namespace obolochka {
 
-// The operations, numbered as the radio buttons that choose them.
-enum class TOperation {
-    Add = 1,      // RadioButton1 "Сложить"
-    Sub = 2,      // RadioButton2 "Вычесть"
-    Mul = 3,      // RadioButton3 "Умножить"
-    Div = 4,      // RadioButton4 "Целочисленное деление"
-    Pow = 5,      // RadioButton5 "Возведение в степень"
-    Compare = 6,  // RadioButton6 "Сравнить числа"
-    MulMod = 7    // RadioButton7 "Умножение по модулю"
+// The operations, numbered as the radio buttons that choose them; each has
+// its row in kOperations below, in this order.
+enum class TOperation { Add = 1, Sub, Mul, Div, Pow, Compare, MulMod };
+
+// How an operation's answer is written.
+enum class TAnswer {
+    Records,  // the answer is Out's text, the second answer the C record's
+    Verdict   // the answer is the routine's code in words, the second C's text as typed
 };
+
+// The window's fields an operation needs: C with its label (else hidden),
+// the second answer field (else hidden), and the answer's caption.
+struct TOperationFields {
+    bool showsC;
+    bool showsSecondAnswer;
+    const char* answerCaption;
+};
+
+inline constexpr char kAnswerCaption[] = "Ответ:";
+
+// The routine behind a radio button, called with the four records of a
+// command. It writes Out (and, for the division, the quotient into the C
+// record) and returns the comparison code for Compare, 0 otherwise; it
+// refuses operands with arifmetic::EBigNum.
+using TOperationRoutine = int (*)(arifmetic::TBigNum& a, arifmetic::TBigNum& b,
+                                  arifmetic::TBigNum& c, arifmetic::TBigNum& out);
+
+// A routine of the module that writes Out, as a row's routine.
+template <void (*routine)(const arifmetic::TBigNum& a, const arifmetic::TBigNum& b,
+                          const arifmetic::TBigNum& c, arifmetic::TBigNum& out)>
+int WritingOut(arifmetic::TBigNum& a, arifmetic::TBigNum& b, arifmetic::TBigNum& c,
+               arifmetic::TBigNum& out) {
+    routine(a, b, c, out);
+    return 0;
+}
+
+// True for operands a routine takes but would answer wrongly for.
+using TWrongAnswerTest = bool (*)(const arifmetic::TBigNum& a, const arifmetic::TBigNum& b,
+                                  const arifmetic::TBigNum& c);
+
+// One row of the operation table: all that the commands and the window know
+// of an operation.
+struct TOperationRow {
+    TOperation operation;
+    const char* caption;      // the radio button's caption
+    const char* radioButton;  // the radio button's object name in obolochka.ui
+    // Where "Вычислить" and "Время выполнения" test this radio button when
+    // they look for the checked one, counted from 1.
+    int calculateTurn, timingTurn;
+    TOperationRoutine run;
+    TAnswer answer;
+    TOperationFields fields;
+    // What the user is told when the routine refuses the operands; null for
+    // a routine that takes every operand.
+    const char* refusal;
+    // Operands refused before the routine runs, and what the user is told
+    // then; both null when there are none.
+    TWrongAnswerTest wrongAnswer;
+    const char* wrongAnswerRefusal;
+};
+
+// A + C < B: the subtraction would wrap round and show a huge unrelated
+// number.
+bool NegativeDifference(const arifmetic::TBigNum& a, const arifmetic::TBigNum& b,
+                        const arifmetic::TBigNum& c);
+
+// The operation table: row i is operation i + 1.
+inline constexpr TOperationRow kOperations[] = {
+    {.operation = TOperation::Add,
+     .caption = "Сложить",
+     .radioButton = "RadioButton1",
+     .calculateTurn = 1,
+     .timingTurn = 1,
+     .run = WritingOut<arifmetic::AddMod>,
+     .answer = TAnswer::Records,
+     .fields = {.showsC = true, .showsSecondAnswer = false, .answerCaption = kAnswerCaption},
+     .refusal = "Сложить: результат не меньше 2^2080 и не помещается в число "
+                "(допустимы числа меньше 2^2080).",
+     .wrongAnswer = nullptr,
+     .wrongAnswerRefusal = nullptr},
+    {.operation = TOperation::Sub,
+     .caption = "Вычесть",
+     .radioButton = "RadioButton2",
+     .calculateTurn = 2,
+     .timingTurn = 2,
+     .run = WritingOut<arifmetic::SubMod>,
+     .answer = TAnswer::Records,
+     .fields = {.showsC = true, .showsSecondAnswer = false, .answerCaption = kAnswerCaption},
+     .refusal = nullptr,
+     .wrongAnswer = NegativeDifference,
+     .wrongAnswerRefusal = "Вычесть: разность отрицательна (A + C меньше B), "
+                           "а числа здесь только неотрицательные."},
+    {.operation = TOperation::Mul,
+     .caption = "Умножить",
+     .radioButton = "RadioButton3",
+     .calculateTurn = 3,
+     .timingTurn = 3,
+     .run = WritingOut<arifmetic::MulShort>,
+     .answer = TAnswer::Records,
+     .fields = {.showsC = true, .showsSecondAnswer = false, .answerCaption = kAnswerCaption},
+     .refusal = "Умножить: произведение не меньше 2^2080 и не помещается в число "
+                "(допустимы числа меньше 2^2080).",
+     .wrongAnswer = nullptr,
+     .wrongAnswerRefusal = nullptr},
+    {.operation = TOperation::Div,
+     .caption = "Целочисленное деление",
+     .radioButton = "RadioButton4",
+     .calculateTurn = 4,
+     .timingTurn = 5,
+     .run = [](arifmetic::TBigNum& a, arifmetic::TBigNum& b, arifmetic::TBigNum& c,
+               arifmetic::TBigNum& out) {
+         arifmetic::DivMod(a, b, c, out);  // the quotient goes into the C record
+         return 0;
+     },
+     .answer = TAnswer::Records,
+     .fields = {.showsC = false,
+                .showsSecondAnswer = true,
+                .answerCaption = "Ответ:  остаток и частное"},
+     .refusal = "Целочисленное деление: делитель B равен нулю.",
+     .wrongAnswer = nullptr,
+     .wrongAnswerRefusal = nullptr},
+    {.operation = TOperation::Pow,
+     .caption = "Возведение в степень",
+     .radioButton = "RadioButton5",
+     .calculateTurn = 5,
+     .timingTurn = 6,
+     .run = WritingOut<arifmetic::PowMod>,
+     .answer = TAnswer::Records,
+     .fields = {.showsC = true, .showsSecondAnswer = false, .answerCaption = kAnswerCaption},
+     .refusal = "Возведение в степень: модуль C равен нулю (при показателе B, "
+                "отличном от нуля).",
+     .wrongAnswer = nullptr,
+     .wrongAnswerRefusal = nullptr},
+    {.operation = TOperation::Compare,
+     .caption = "Сравнить числа",
+     .radioButton = "RadioButton6",
+     .calculateTurn = 7,
+     .timingTurn = 7,
+     .run = [](arifmetic::TBigNum& a, arifmetic::TBigNum& b, arifmetic::TBigNum&,
+               arifmetic::TBigNum&) { return arifmetic::CompareBigNum(a, b); },
+     .answer = TAnswer::Verdict,
+     .fields = {.showsC = false, .showsSecondAnswer = false, .answerCaption = kAnswerCaption},
+     .refusal = nullptr,
+     .wrongAnswer = nullptr,
+     .wrongAnswerRefusal = nullptr},
+    {.operation = TOperation::MulMod,
+     .caption = "Умножение по модулю",
+     .radioButton = "RadioButton7",
+     .calculateTurn = 6,
+     .timingTurn = 4,
+     .run = WritingOut<arifmetic::MulMod>,
+     .answer = TAnswer::Records,
+     .fields = {.showsC = true, .showsSecondAnswer = false, .answerCaption = kAnswerCaption},
+     .refusal = "Умножение по модулю: модуль C равен нулю.",
+     .wrongAnswer = nullptr,
+     .wrongAnswerRefusal = nullptr},
+};
+
+inline constexpr std::size_t kOperationCount = std::size(kOperations);
+
+// The row of an operation; std::out_of_range for a value without a row.
+constexpr const TOperationRow& OperationRow(TOperation op) {
+    const auto index = static_cast<std::size_t>(op) - 1;
+    if (index >= kOperationCount) throw std::out_of_range("an operation without a row");
+    return kOperations[index];
+}
+
+namespace table_checks {
+
+constexpr bool SameText(const char* x, const char* y) {
+    return std::string_view(x) == std::string_view(y);
+}
+
+// Row i is operation i + 1, and every row is complete: a caption, a radio
+// button, a routine, an answer caption, a wrong-answer test only with its
+// refusal.
+constexpr bool RowsComplete() {
+    for (std::size_t i = 0; i < kOperationCount; ++i) {
+        const TOperationRow& row = kOperations[i];
+        if (static_cast<std::size_t>(row.operation) != i + 1) return false;
+        if (row.caption == nullptr || *row.caption == 0) return false;
+        if (row.radioButton == nullptr || *row.radioButton == 0) return false;
+        if (row.run == nullptr || row.fields.answerCaption == nullptr) return false;
+        if ((row.wrongAnswer == nullptr) != (row.wrongAnswerRefusal == nullptr)) return false;
+    }
+    return true;
+}
+
+// No two rows share a caption or a radio button.
+constexpr bool NamesUnique() {
+    for (std::size_t i = 0; i < kOperationCount; ++i)
+        for (std::size_t j = i + 1; j < kOperationCount; ++j)
+            if (SameText(kOperations[i].caption, kOperations[j].caption) ||
+                SameText(kOperations[i].radioButton, kOperations[j].radioButton))
+                return false;
+    return true;
+}
+
+// The turns of the rows are 1..kOperationCount, each once.
+constexpr bool TurnsArePermutation(int TOperationRow::*turn) {
+    for (std::size_t n = 1; n <= kOperationCount; ++n) {
+        std::size_t rows = 0;
+        for (const TOperationRow& row : kOperations)
+            if (row.*turn == static_cast<int>(n)) ++rows;
+        if (rows != 1) return false;
+    }
+    return true;
+}
+
+static_assert(RowsComplete(), "kOperations: row i must be operation i + 1, and complete");
+static_assert(NamesUnique(), "kOperations: captions and radio buttons must be unique");
+static_assert(TurnsArePermutation(&TOperationRow::calculateTurn),
+              "kOperations: the calculateTurn of the rows must be 1..n, each once");
+static_assert(TurnsArePermutation(&TOperationRow::timingTurn),
+              "kOperations: the timingTurn of the rows must be 1..n, each once");
+
+// Every operation, ordered by the given turn of its row.
+constexpr std::array<TOperation, kOperationCount> OrderBy(int TOperationRow::*turn) {
+    std::array<TOperation, kOperationCount> order{};
+    for (const TOperationRow& row : kOperations)
+        order[static_cast<std::size_t>(row.*turn - 1)] = row.operation;
+    return order;
+}
+
+}  // namespace table_checks
 
 // The order in which each command tests the radio buttons for the checked
 // one. Exactly one is checked, so the order decides nothing; it is kept as
-// the commands have always had it.
-inline constexpr TOperation kCalculateOrder[] = {
-    TOperation::Add, TOperation::Sub, TOperation::Mul,    TOperation::Div,
-    TOperation::Pow, TOperation::MulMod, TOperation::Compare};
-inline constexpr TOperation kTimingOrder[] = {
-    TOperation::Add, TOperation::Sub, TOperation::Mul,    TOperation::MulMod,
-    TOperation::Div, TOperation::Pow, TOperation::Compare};
-
-// One row of the operation table: the routine behind a radio button, called
-// with the four records of a command. It writes Out (and, for the division,
-// the quotient into the C record) and returns the comparison code for
-// Compare, 0 otherwise.
-struct TOperationRow {
-    TOperation operation;
-    const char* caption;
-    int (*run)(arifmetic::TBigNum& a, arifmetic::TBigNum& b,
-               arifmetic::TBigNum& c, arifmetic::TBigNum& out);
-};
-
-// The row of an operation.
-const TOperationRow& OperationRow(TOperation op);
+// the commands have always had it. Both hold every operation once.
+inline constexpr std::array<TOperation, kOperationCount> kCalculateOrder =
+    table_checks::OrderBy(&TOperationRow::calculateTurn);
+inline constexpr std::array<TOperation, kOperationCount> kTimingOrder =
+    table_checks::OrderBy(&TOperationRow::timingTurn);
 
 // Whether the operation reads the C record as an input (not so for the
 // multiplication, the division, which writes its quotient there, and the

@@ -4,8 +4,9 @@
 
 #include "obolochka.h"
 
-// The main window. Set as soon as the window exists, before its creation
-// handler FormCreate runs.
+// The main window, for code that reaches the window through a global. Set as
+// soon as the window exists, before its creation handler FormCreate runs.
+// It belongs to the window's interface; no unit of the program reads it.
 TForm1* Form1 = nullptr;
 
 int main(int argc, char* argv[]) {

@@ -139,6 +139,7 @@ TForm1::TForm1(TForm1** reference) : QWidget(nullptr), ui(new Ui::TForm1) {
     ui->Edit1->setSelection(static_cast<int>(ui->Edit1->text().size()),
                             -static_cast<int>(ui->Edit1->text().size()));
 
+    FindRadioButtons();
     ConnectHandlers();
     FormCreate();
 }
@@ -174,6 +175,15 @@ void TForm1::SetUpLook() {
     for (QLabel* label : findChildren<QLabel*>()) SetCaption(label, label->text());
 }
 
+void TForm1::FindRadioButtons() {
+    for (const obolochka::TOperationRow& row : obolochka::kOperations) {
+        auto* button = findChild<QRadioButton*>(QString::fromLatin1(row.radioButton));
+        if (button == nullptr)
+            qFatal("obolochka.ui has no radio button %s for \"%s\"", row.radioButton, row.caption);
+        radioButtons_[static_cast<std::size_t>(row.operation) - 1] = button;
+    }
+}
+
 void TForm1::ConnectHandlers() {
     connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -191,20 +201,15 @@ void TForm1::ConnectHandlers() {
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     connect(quit, &QShortcut::activated, this, &TForm1::Button2Click);
 
-    // A radio button's handler runs when the button becomes checked, by mouse
-    // or keyboard; clicking the checked one again changes nothing.
-    const auto whenChecked = [this](QRadioButton* button, void (TForm1::*handler)()) {
-        connect(button, &QRadioButton::toggled, this, [this, handler](bool checked) {
-            if (checked) (this->*handler)();
+    // Each operation's radio button, named by its row, shows the fields the
+    // operation needs when it becomes checked, by mouse or keyboard; clicking
+    // the checked one again changes nothing.
+    for (const obolochka::TOperationRow& row : obolochka::kOperations) {
+        QRadioButton* button = RadioButtonOf(row.operation);
+        connect(button, &QRadioButton::toggled, this, [this, &row](bool checked) {
+            if (checked) RunHandler([this, &row] { ShowOperationFields(row.fields); });
         });
-    };
-    whenChecked(ui->RadioButton1, &TForm1::RadioButton1Click);
-    whenChecked(ui->RadioButton2, &TForm1::RadioButton1Click);
-    whenChecked(ui->RadioButton3, &TForm1::RadioButton1Click);
-    whenChecked(ui->RadioButton5, &TForm1::RadioButton1Click);
-    whenChecked(ui->RadioButton4, &TForm1::RadioButton4Click);
-    whenChecked(ui->RadioButton6, &TForm1::RadioButton6Click);
-    whenChecked(ui->RadioButton7, &TForm1::RadioButton7Click);
+    }
 
     connect(ui->Splitter1, &TSplitter::moved, this, &TForm1::SplitterMoved);
 }
@@ -249,11 +254,11 @@ void TForm1::SetCaption(QLabel* label, const QString& caption) {
     label->resize(label->sizeHint().width(), label->height());
 }
 
-void TForm1::ShowOperationFields(bool withC, bool withRemainder, const QString& answerCaption) {
-    ui->Edit3->setVisible(withC);
-    ui->Label3->setVisible(withC);
-    ui->Edit5->setVisible(withRemainder);
-    SetCaption(ui->Label5, answerCaption);
+void TForm1::ShowOperationFields(const obolochka::TOperationFields& fields) {
+    ui->Edit3->setVisible(fields.showsC);
+    ui->Label3->setVisible(fields.showsC);
+    ui->Edit5->setVisible(fields.showsSecondAnswer);
+    SetCaption(ui->Label5, QString::fromUtf8(fields.answerCaption));
 }
 
 // ---- Handlers -----------------------------------------------------------------
@@ -345,22 +350,24 @@ void TForm1::Edit10Change() {
     });
 }
 
+// RadioButton1Click stands for "Вычесть", "Умножить" and "Возведение в
+// степень" too, whose fields are those of "Сложить".
 void TForm1::RadioButton1Click() {
-    RunHandler([this] { ShowOperationFields(true, false, QStringLiteral("Ответ:")); });
+    RunHandler([this] { ShowOperationFields(obolochka::OperationRow(TOperation::Add).fields); });
 }
 
 void TForm1::RadioButton7Click() {
-    RunHandler([this] { ShowOperationFields(true, false, QStringLiteral("Ответ:")); });
+    RunHandler(
+        [this] { ShowOperationFields(obolochka::OperationRow(TOperation::MulMod).fields); });
 }
 
 void TForm1::RadioButton4Click() {
-    RunHandler([this] {
-        ShowOperationFields(false, true, QStringLiteral("Ответ:  остаток и частное"));
-    });
+    RunHandler([this] { ShowOperationFields(obolochka::OperationRow(TOperation::Div).fields); });
 }
 
 void TForm1::RadioButton6Click() {
-    RunHandler([this] { ShowOperationFields(false, false, QStringLiteral("Ответ:")); });
+    RunHandler(
+        [this] { ShowOperationFields(obolochka::OperationRow(TOperation::Compare).fields); });
 }
 
 // ---- The commands' fields -------------------------------------------------------
@@ -391,14 +398,12 @@ void TForm1::WriteTexts(const TCommandTexts& t) {
 }
 
 QRadioButton* TForm1::RadioButtonOf(TOperation op) const {
-    QRadioButton* const buttons[] = {ui->RadioButton1, ui->RadioButton2, ui->RadioButton3,
-                                     ui->RadioButton4, ui->RadioButton5, ui->RadioButton6,
-                                     ui->RadioButton7};
-    return buttons[static_cast<int>(op) - 1];
+    return radioButtons_[static_cast<std::size_t>(op) - 1];
 }
 
 // The operation of the checked radio button, the buttons tested in the given
-// order. The buttons are exclusive, so one is always checked.
+// order, which holds every operation. The buttons are exclusive and one is
+// checked from the start, so the loop always returns.
 TOperation TForm1::CheckedOperation(std::span<const TOperation> order) const {
     for (TOperation op : order)
         if (RadioButtonOf(op)->isChecked()) return op;

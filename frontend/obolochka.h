@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include <array>
 #include <span>
 #include <vector>
 
@@ -50,6 +51,8 @@ public slots:
     void Edit10Change();
     // Adapt the window to the operation just chosen: C shown or hidden, the
     // second result field shown for the division only, Label5's caption.
+    // They belong to the window's interface; the radio buttons reach the
+    // same through the operation table, so no path of the program calls them.
     void RadioButton1Click();
     void RadioButton4Click();
     void RadioButton6Click();
@@ -67,6 +70,9 @@ private:
     };
 
     void SetUpLook();
+    // Finds each operation's radio button by the name its row gives (a
+    // missing one ends the program: the layout does not fit the table).
+    void FindRadioButtons();
     void ConnectHandlers();
     void AnchorRight(QWidget* control, bool stretch);
     void ArrangeControls();
@@ -81,9 +87,11 @@ private:
     void SetCaption(QLabel* label, const QString& caption);
     // Shows or hides the C field with its label and the second answer field,
     // and captions the answer, as the chosen operation needs.
-    void ShowOperationFields(bool withC, bool withRemainder, const QString& answerCaption);
+    void ShowOperationFields(const obolochka::TOperationFields& fields);
 
     Ui::TForm1* ui;
     std::vector<TAnchor> anchors_;
+    // The radio button of each operation, in the rows' order.
+    std::array<QRadioButton*, obolochka::kOperationCount> radioButtons_{};
     QString timeHint_;  // Edit9's hint as stored, which every report extends
 };

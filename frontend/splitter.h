@@ -16,10 +16,6 @@ public:
     // The area above the bar whose height the bar sets.
     void setControl(QWidget* control);
 
-    // The least height either area keeps (30 pixels). A drag that would leave
-    // the control this high or lower closes it completely (height 0).
-    int minSize() const { return kMinSize; }
-
     // The hatched bar, shown only while the splitter is dragged.
     const QWidget* band() const { return band_; }
 
@@ -33,6 +29,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // The least height either area keeps. A drag that would leave the control
+    // this high or lower closes it completely (height 0).
     static constexpr int kMinSize = 30;
 
     // The control's height for the mouse at y (in the bar's coordinates),
