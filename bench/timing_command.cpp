@@ -13,16 +13,16 @@ int main(int argc, char** argv) {
     std::printf("| operation | repetitions | time shown | per operation |\n|---|---|---|---|\n");
     for (obolochka::TOperation op : obolochka::kTimingOrder) {
         obolochka::TCommandTexts t;
-        t.edit1 = "999654321098765432109876543210987654321098765432109876543210987654321098765432109876543210";
-        t.edit2 = "1234567890123456789012345678901234567890123456789012345678901234567890";
-        t.edit3 = "998877332299887733229988773322998877332299887733229988773322998877332299887733229988773322";
-        t.edit10 = repetitions;
+        t.a = "999654321098765432109876543210987654321098765432109876543210987654321098765432109876543210";
+        t.b = "1234567890123456789012345678901234567890123456789012345678901234567890";
+        t.c = "998877332299887733229988773322998877332299887733229988773322998877332299887733229988773322";
+        t.repetitions = repetitions;
         obolochka::TTimingRun run = obolochka::PrepareTiming(t, op);
         obolochka::RunRepetitions(run, rtl::Now);
         obolochka::FinishTiming(run, t);
         const double ns = (run.t1 - run.t0) * 86400e9 / static_cast<double>(run.repetitions);
         std::printf("| %s | %s | %s | %.1f ns |\n", obolochka::OperationRow(op).caption,
-                    repetitions.c_str(), t.edit9.c_str(), ns);
+                    repetitions.c_str(), t.time.c_str(), ns);
         std::fflush(stdout);
     }
     return EXIT_SUCCESS;

@@ -26,9 +26,9 @@ std::string CharacterCount(const std::string& text) {
 
 // Step 1 of both commands: the counts of the three number fields.
 void WriteCounts(TCommandTexts& t) {
-    t.edit6 = CharacterCount(t.edit1);
-    t.edit7 = CharacterCount(t.edit2);
-    t.edit8 = CharacterCount(t.edit3);
+    t.countA = CharacterCount(t.a);
+    t.countB = CharacterCount(t.b);
+    t.countC = CharacterCount(t.c);
 }
 
 // The number in a field, refused with the field's name when it is too large.
@@ -84,18 +84,18 @@ bool UsesC(TOperation op) {
 
 void Calculate(TCommandTexts& t, TOperation op) {
     WriteCounts(t);
-    TBigNum a = ParseField(t.edit1, "A");
-    TBigNum b = ParseField(t.edit2, "B");
-    TBigNum c = ParseField(t.edit3, "C");
+    TBigNum a = ParseField(t.a, "A");
+    TBigNum b = ParseField(t.b, "B");
+    TBigNum c = ParseField(t.c, "C");
     TBigNum out;
     const TOperationRow& row = OperationRow(op);
     const int code = RunRefusing(row, a, b, c, out);
     if (row.answer == TAnswer::Verdict) {
-        t.edit4 = kVerdicts[code];
-        t.edit5 = t.edit3;
+        t.answer = kVerdicts[code];
+        t.secondAnswer = t.c;
     } else {
-        t.edit4 = ToText(out);
-        t.edit5 = ToText(c);
+        t.answer = ToText(out);
+        t.secondAnswer = ToText(c);
     }
 }
 
@@ -103,10 +103,10 @@ TTimingRun PrepareTiming(TCommandTexts& t, TOperation op) {
     WriteCounts(t);
     TTimingRun run;
     run.operation = op;
-    run.repetitions = rtl::StrToInt(t.edit10);
-    run.a = ParseField(t.edit1, "A");
-    run.b = ParseField(t.edit2, "B");
-    run.c = ParseField(t.edit3, "C");
+    run.repetitions = rtl::StrToInt(t.repetitions);
+    run.a = ParseField(t.a, "A");
+    run.b = ParseField(t.b, "B");
+    run.c = ParseField(t.c, "C");
     run.out = run.a;
 
     // One run on copies refuses what the operation cannot take, so that the
@@ -146,9 +146,9 @@ void RunRepetitions(TTimingRun& run, const std::function<rtl::TDateTime()>& cloc
 }
 
 void FinishTiming(const TTimingRun& run, TCommandTexts& t) {
-    t.edit9 = FormatElapsed(rtl::MillisecondsBetween(run.t0, run.t1));
-    t.edit4 = ToText(run.out);
-    t.edit5 = ToText(run.c);
+    t.time = FormatElapsed(rtl::MillisecondsBetween(run.t0, run.t1));
+    t.answer = ToText(run.out);
+    t.secondAnswer = ToText(run.c);
 }
 
 void TimeOperation(TCommandTexts& t, TOperation op, const std::function<rtl::TDateTime()>& clock) {

@@ -258,14 +258,14 @@ inline constexpr std::array<TOperation, kOperationCount> kTimingOrder =
 bool UsesC(TOperation op);
 
 // The texts of the window's fields that the commands read and write, named
-// as the fields. A command reads a, b, c (and repetitions) and writes the
+// by their role. A command reads a, b, c (and repetitions) and writes the
 // others it reaches; a field it does not reach keeps its text.
 struct TCommandTexts {
-    std::string edit1, edit2, edit3;  // A, B, C
-    std::string edit10;               // repetition count
-    std::string edit6, edit7, edit8;  // character counts of A, B, C
-    std::string edit4, edit5;         // first and second result
-    std::string edit9;                // measured time
+    std::string a, b, c;                 // the numbers A, B, C
+    std::string repetitions;             // the repetition count
+    std::string countA, countB, countC;  // character counts of A, B, C
+    std::string answer, secondAnswer;    // first and second result
+    std::string time;                    // measured time
 };
 
 // A refusal of the operands, worded for the user (in Russian). Raised before
@@ -309,8 +309,8 @@ void RunRepetitions(TTimingRun& run, const std::function<rtl::TDateTime()>& cloc
                     std::atomic<long long>* progress = nullptr,
                     const std::atomic<bool>* cancel = nullptr);
 
-// Writes the measured time into edit9 ("seconds:milliseconds", whole seconds,
-// no leading zeros), the last Out into edit4 and the C record into edit5.
+// Writes the measured time ("seconds:milliseconds", whole seconds, no leading
+// zeros), the last Out as the answer and the C record as the second answer.
 void FinishTiming(const TTimingRun& run, TCommandTexts& t);
 
 // The whole timing command in one call, on the calling thread.
@@ -324,7 +324,7 @@ std::string FormatElapsed(long long milliseconds);
 // ---- The figures of a timing run, for the user (in Russian) -----------------
 
 // The seconds between the run's two clock readings, at the clock's full
-// resolution (Edit9 shows them rounded to milliseconds).
+// resolution (the time text shows them rounded to milliseconds).
 double ElapsedSeconds(const TTimingRun& run);
 
 // A duration in seconds with three significant digits, a decimal comma and

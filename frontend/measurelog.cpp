@@ -43,9 +43,9 @@ TLogEntry EntryOfTimingRun(const TTimingRun& run, const TCommandTexts& t, int ti
     TLogEntry entry;
     entry.timeOfDay = timeOfDay;
     entry.operation = run.operation;
-    entry.digitsA = rtl::StrToInt(t.edit6);
-    entry.digitsB = rtl::StrToInt(t.edit7);
-    if (UsesC(run.operation)) entry.digitsC = rtl::StrToInt(t.edit8);
+    entry.digitsA = rtl::StrToInt(t.countA);
+    entry.digitsB = rtl::StrToInt(t.countB);
+    if (UsesC(run.operation)) entry.digitsC = rtl::StrToInt(t.countC);
     entry.repetitions = run.repetitions;
     entry.repetitionsRun = run.done;
     entry.seconds = ElapsedSeconds(run);

@@ -374,27 +374,27 @@ void TForm1::RadioButton6Click() {
 
 TCommandTexts TForm1::ReadTexts() const {
     TCommandTexts t;
-    t.edit1 = ui->Edit1->text().toStdString();
-    t.edit2 = ui->Edit2->text().toStdString();
-    t.edit3 = ui->Edit3->text().toStdString();
-    t.edit10 = ui->Edit10->text().toStdString();
-    t.edit6 = ui->Edit6->text().toStdString();
-    t.edit7 = ui->Edit7->text().toStdString();
-    t.edit8 = ui->Edit8->text().toStdString();
-    t.edit4 = ui->Edit4->text().toStdString();
-    t.edit5 = ui->Edit5->text().toStdString();
-    t.edit9 = ui->Edit9->text().toStdString();
+    t.a = ui->Edit1->text().toStdString();
+    t.b = ui->Edit2->text().toStdString();
+    t.c = ui->Edit3->text().toStdString();
+    t.repetitions = ui->Edit10->text().toStdString();
+    t.countA = ui->Edit6->text().toStdString();
+    t.countB = ui->Edit7->text().toStdString();
+    t.countC = ui->Edit8->text().toStdString();
+    t.answer = ui->Edit4->text().toStdString();
+    t.secondAnswer = ui->Edit5->text().toStdString();
+    t.time = ui->Edit9->text().toStdString();
     return t;
 }
 
 // Writes the fields a command writes; those it did not reach keep their texts.
 void TForm1::WriteTexts(const TCommandTexts& t) {
-    ShowText(ui->Edit6, QString::fromStdString(t.edit6));
-    ShowText(ui->Edit7, QString::fromStdString(t.edit7));
-    ShowText(ui->Edit8, QString::fromStdString(t.edit8));
-    ShowText(ui->Edit4, QString::fromStdString(t.edit4));
-    ShowText(ui->Edit5, QString::fromStdString(t.edit5));
-    ShowText(ui->Edit9, QString::fromStdString(t.edit9));
+    ShowText(ui->Edit6, QString::fromStdString(t.countA));
+    ShowText(ui->Edit7, QString::fromStdString(t.countB));
+    ShowText(ui->Edit8, QString::fromStdString(t.countC));
+    ShowText(ui->Edit4, QString::fromStdString(t.answer));
+    ShowText(ui->Edit5, QString::fromStdString(t.secondAnswer));
+    ShowText(ui->Edit9, QString::fromStdString(t.time));
 }
 
 QRadioButton* TForm1::RadioButtonOf(TOperation op) const {

@@ -56,10 +56,10 @@ TRandom PointRandom(std::uint64_t seed, int length) {
 // Whether the timing command takes the operands as they are.
 bool Accepted(TOperation op, const TSweepOperands& operands) {
     TCommandTexts t;
-    t.edit1 = operands.a;
-    t.edit2 = operands.b;
-    t.edit3 = operands.c;
-    t.edit10 = "0";
+    t.a = operands.a;
+    t.b = operands.b;
+    t.c = operands.c;
+    t.repetitions = "0";
     try {
         PrepareTiming(t, op);
     } catch (const ERefused&) {
@@ -211,10 +211,10 @@ std::optional<TSweepPoint> MeasurePoint(const TSweepSettings& settings, int leng
         SweepOperands(settings.operation, length, settings.seed);
     if (!operands) return std::nullopt;
     TCommandTexts t;
-    t.edit1 = operands->a;
-    t.edit2 = operands->b;
-    t.edit3 = operands->c;
-    t.edit10 = "0";
+    t.a = operands->a;
+    t.b = operands->b;
+    t.c = operands->c;
+    t.repetitions = "0";
     const TTimingRun prepared = PrepareTiming(t, settings.operation);
 
     while (!control.Cancelled()) {

@@ -17,11 +17,11 @@ const std::string kC =
 TCommandTexts Texts(const std::string& a, const std::string& b, const std::string& c,
                     const std::string& repetitions = "1000") {
     TCommandTexts t;
-    t.edit1 = a;
-    t.edit2 = b;
-    t.edit3 = c;
-    t.edit10 = repetitions;
-    t.edit4 = t.edit5 = t.edit6 = t.edit7 = t.edit8 = t.edit9 = "old";
+    t.a = a;
+    t.b = b;
+    t.c = c;
+    t.repetitions = repetitions;
+    t.answer = t.secondAnswer = t.countA = t.countB = t.countC = t.time = "old";
     return t;
 }
 
@@ -55,12 +55,12 @@ TEST(Calculate, DefaultsForEveryOperation) {
     for (const auto& row : cases) {
         TCommandTexts t = Texts(kA, kB, kC);
         Calculate(t, row.op);
-        EXPECT_EQ(t.edit4, row.first) << OperationRow(row.op).caption;
-        EXPECT_EQ(t.edit5, row.second) << OperationRow(row.op).caption;
-        EXPECT_EQ(t.edit6, "90");
-        EXPECT_EQ(t.edit7, "70");
-        EXPECT_EQ(t.edit8, "90");
-        EXPECT_EQ(t.edit9, "old") << "the calculation does not touch the time";
+        EXPECT_EQ(t.answer, row.first) << OperationRow(row.op).caption;
+        EXPECT_EQ(t.secondAnswer, row.second) << OperationRow(row.op).caption;
+        EXPECT_EQ(t.countA, "90");
+        EXPECT_EQ(t.countB, "70");
+        EXPECT_EQ(t.countC, "90");
+        EXPECT_EQ(t.time, "old") << "the calculation does not touch the time";
     }
 }
 
@@ -75,8 +75,8 @@ TEST(Calculate, ComparisonVerdictsPassTheCTextThrough) {
     for (const auto& c : cases) {
         TCommandTexts t = Texts(c.a, c.b, "00042");
         Calculate(t, TOperation::Compare);
-        EXPECT_EQ(t.edit4, c.verdict) << c.a << " vs " << c.b;
-        EXPECT_EQ(t.edit5, "00042");
+        EXPECT_EQ(t.answer, c.verdict) << c.a << " vs " << c.b;
+        EXPECT_EQ(t.secondAnswer, "00042");
     }
 }
 
@@ -84,26 +84,26 @@ TEST(Calculate, FieldsAsTyped) {
     // Empty fields are zero; the counts count characters, leading zeros too.
     TCommandTexts t = Texts("", "7", "");
     Calculate(t, TOperation::Add);
-    EXPECT_EQ(t.edit4, "7");
-    EXPECT_EQ(t.edit5, "0");
-    EXPECT_EQ(t.edit6 + t.edit7 + t.edit8, "010");
+    EXPECT_EQ(t.answer, "7");
+    EXPECT_EQ(t.secondAnswer, "0");
+    EXPECT_EQ(t.countA + t.countB + t.countC, "010");
 
     t = Texts("007", "3", "00010");
     Calculate(t, TOperation::Mul);
-    EXPECT_EQ(t.edit4, "21");
-    EXPECT_EQ(t.edit5, "10");
-    EXPECT_EQ(t.edit6, "3");
-    EXPECT_EQ(t.edit8, "5");
+    EXPECT_EQ(t.answer, "21");
+    EXPECT_EQ(t.secondAnswer, "10");
+    EXPECT_EQ(t.countA, "3");
+    EXPECT_EQ(t.countC, "5");
 
     t = Texts("7", "7", "10");
     Calculate(t, TOperation::Sub);
-    EXPECT_EQ(t.edit4, "10") << "equal operands give C";
+    EXPECT_EQ(t.answer, "10") << "equal operands give C";
     t = Texts("3", "7", "10");
     Calculate(t, TOperation::Sub);
-    EXPECT_EQ(t.edit4, "6");
+    EXPECT_EQ(t.answer, "6");
     t = Texts("5", "0", "1");
     Calculate(t, TOperation::Pow);
-    EXPECT_EQ(t.edit4, "1") << "a zero exponent gives 1 whatever C is";
+    EXPECT_EQ(t.answer, "1") << "a zero exponent gives 1 whatever C is";
 }
 
 TEST(Calculate, Refusals) {
@@ -141,10 +141,10 @@ TEST(Calculate, Refusals) {
             EXPECT_EQ(row.message, "") << "no refusal for " << OperationRow(row.op).caption;
         } catch (const ERefused& e) {
             EXPECT_EQ(e.what(), row.message);
-            EXPECT_EQ(t.edit4, "old") << "nothing written beyond the counts";
-            EXPECT_EQ(t.edit5, "old");
+            EXPECT_EQ(t.answer, "old") << "nothing written beyond the counts";
+            EXPECT_EQ(t.secondAnswer, "old");
         }
-        EXPECT_EQ(t.edit6, std::to_string(row.a.size())) << "counts come first";
+        EXPECT_EQ(t.countA, std::to_string(row.a.size())) << "counts come first";
     }
 }
 
@@ -155,11 +155,11 @@ TEST(Calculate, SumBeyondTheRecordIsRefused) {
     EXPECT_THROW(Calculate(t, TOperation::Add), ERefused);
     t = Texts(half, half, "1");
     Calculate(t, TOperation::Add);
-    EXPECT_EQ(t.edit4, Dec((mpz_class(1) << 2080) - 1));
+    EXPECT_EQ(t.answer, Dec((mpz_class(1) << 2080) - 1));
     // The subtraction at the edge: A + C passes 2^2080, A + C - B fits.
     t = Texts("5", half, Dec((mpz_class(1) << 2080) - 1));
     Calculate(t, TOperation::Sub);
-    EXPECT_EQ(t.edit4, Dec((mpz_class(1) << 2080) - 1 + 5 - mpz_class(half)));
+    EXPECT_EQ(t.answer, Dec((mpz_class(1) << 2080) - 1 + 5 - mpz_class(half)));
 }
 
 // A clock that steps by a fixed number of seconds at each reading, from a
@@ -189,16 +189,16 @@ TEST(Timing, ResultsAfterTheRun) {
     for (const auto& row : cases) {
         TCommandTexts t = Texts(kA, kB, kC, row.repetitions);
         TimeOperation(t, row.op, FakeClock{36000.0, 2.005});
-        EXPECT_EQ(t.edit4, row.first) << OperationRow(row.op).caption;
-        EXPECT_EQ(t.edit5, row.second) << OperationRow(row.op).caption;
-        EXPECT_EQ(t.edit9, "2:5");
-        EXPECT_EQ(t.edit6 + t.edit7 + t.edit8, "907090");
+        EXPECT_EQ(t.answer, row.first) << OperationRow(row.op).caption;
+        EXPECT_EQ(t.secondAnswer, row.second) << OperationRow(row.op).caption;
+        EXPECT_EQ(t.time, "2:5");
+        EXPECT_EQ(t.countA + t.countB + t.countC, "907090");
     }
 
     // The comparison's C is shown in canonical form after timing.
     TCommandTexts t = Texts("1", "2", "007", "5");
     TimeOperation(t, TOperation::Compare);
-    EXPECT_EQ(t.edit5, "7");
+    EXPECT_EQ(t.secondAnswer, "7");
 }
 
 TEST(Timing, RunsEveryRepetition) {
@@ -225,16 +225,16 @@ TEST(Timing, RepetitionTextMustBeAnInteger) {
         } catch (const rtl::EConvertError& e) {
             EXPECT_EQ(e.what(), "'" + std::string(text) + "' is not a valid integer value");
         }
-        EXPECT_EQ(t.edit6 + t.edit7 + t.edit8, "123") << "counts are written first";
-        EXPECT_EQ(t.edit4, "old");
-        EXPECT_EQ(t.edit9, "old");
+        EXPECT_EQ(t.countA + t.countB + t.countC, "123") << "counts are written first";
+        EXPECT_EQ(t.answer, "old");
+        EXPECT_EQ(t.time, "old");
     }
 }
 
 TEST(Timing, RefusesBeforeTheLoop) {
     TCommandTexts t = Texts("17", "0", "1", "1000000");
     EXPECT_THROW(TimeOperation(t, TOperation::Div), ERefused);
-    EXPECT_EQ(t.edit9, "old");
+    EXPECT_EQ(t.time, "old");
 }
 
 TEST(Timing, ElapsedTimeShowsWholeSeconds) {
@@ -250,7 +250,7 @@ TEST(Timing, ElapsedTimeShowsWholeSeconds) {
     for (const auto& c : cases) {
         TCommandTexts t = Texts("1", "2", "3", "0");
         TimeOperation(t, TOperation::Add, FakeClock{c.start, c.step});
-        EXPECT_EQ(t.edit9, c.shown);
+        EXPECT_EQ(t.time, c.shown);
     }
     EXPECT_EQ(FormatElapsed(3600000), "3600:0");
 }

@@ -84,10 +84,10 @@ TEST(SweepOperands, FollowTheRules) {
 
             // The timing command takes them.
             TCommandTexts t;
-            t.edit1 = operands->a;
-            t.edit2 = operands->b;
-            t.edit3 = operands->c;
-            t.edit10 = "1";
+            t.a = operands->a;
+            t.b = operands->b;
+            t.c = operands->c;
+            t.repetitions = "1";
             EXPECT_NO_THROW(TimeOperation(t, op)) << where;
         }
     }
@@ -339,10 +339,10 @@ TEST(MeasureLog, TimeOfDay) {
 
 TEST(MeasureLog, EntriesOfTimingRuns) {
     TCommandTexts t;
-    t.edit1 = "0070";  // counted as typed
-    t.edit2 = "12345";
-    t.edit3 = "999";
-    t.edit10 = "10";
+    t.a = "0070";  // counted as typed
+    t.b = "12345";
+    t.c = "999";
+    t.repetitions = "10";
     TTimingRun run = PrepareTiming(t, TOperation::Mul);
     RunRepetitions(run, rtl::Now);
     TLogEntry e = EntryOfTimingRun(run, t, 1000);
