@@ -78,10 +78,6 @@ bool NegativeDifference(const TBigNum& a, const TBigNum& b, const TBigNum& c) {
     return arifmetic::CompareBigNum(sum, b) == 1;
 }
 
-bool UsesC(TOperation op) {
-    return op != TOperation::Mul && op != TOperation::Div && op != TOperation::Compare;
-}
-
 void Calculate(TCommandTexts& t, TOperation op) {
     WriteCounts(t);
     TBigNum a = ParseField(t.a, "A");

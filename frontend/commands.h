@@ -68,6 +68,7 @@ struct TOperationRow {
     // they look for the checked one, counted from 1.
     int calculateTurn, timingTurn;
     TOperationRoutine run;
+    bool readsC;  // the routine reads the C record as an input
     TAnswer answer;
     TOperationFields fields;
     // What the user is told when the routine refuses the operands; null for
@@ -92,6 +93,7 @@ inline constexpr TOperationRow kOperations[] = {
      .calculateTurn = 1,
      .timingTurn = 1,
      .run = WritingOut<arifmetic::AddMod>,
+     .readsC = true,
      .answer = TAnswer::Records,
      .fields = {.showsC = true, .showsSecondAnswer = false, .answerCaption = kAnswerCaption},
      .refusal = "Сложить: результат не меньше 2^2080 и не помещается в число "
@@ -104,6 +106,7 @@ inline constexpr TOperationRow kOperations[] = {
      .calculateTurn = 2,
      .timingTurn = 2,
      .run = WritingOut<arifmetic::SubMod>,
+     .readsC = true,
      .answer = TAnswer::Records,
      .fields = {.showsC = true, .showsSecondAnswer = false, .answerCaption = kAnswerCaption},
      .refusal = nullptr,
@@ -116,6 +119,7 @@ inline constexpr TOperationRow kOperations[] = {
      .calculateTurn = 3,
      .timingTurn = 3,
      .run = WritingOut<arifmetic::MulShort>,
+     .readsC = false,
      .answer = TAnswer::Records,
      .fields = {.showsC = true, .showsSecondAnswer = false, .answerCaption = kAnswerCaption},
      .refusal = "Умножить: произведение не меньше 2^2080 и не помещается в число "
@@ -132,6 +136,7 @@ inline constexpr TOperationRow kOperations[] = {
          arifmetic::DivMod(a, b, c, out);  // the quotient goes into the C record
          return 0;
      },
+     .readsC = false,
      .answer = TAnswer::Records,
      .fields = {.showsC = false,
                 .showsSecondAnswer = true,
@@ -145,6 +150,7 @@ inline constexpr TOperationRow kOperations[] = {
      .calculateTurn = 5,
      .timingTurn = 6,
      .run = WritingOut<arifmetic::PowMod>,
+     .readsC = true,
      .answer = TAnswer::Records,
      .fields = {.showsC = true, .showsSecondAnswer = false, .answerCaption = kAnswerCaption},
      .refusal = "Возведение в степень: модуль C равен нулю (при показателе B, "
@@ -158,6 +164,7 @@ inline constexpr TOperationRow kOperations[] = {
      .timingTurn = 7,
      .run = [](arifmetic::TBigNum& a, arifmetic::TBigNum& b, arifmetic::TBigNum&,
                arifmetic::TBigNum&) { return arifmetic::CompareBigNum(a, b); },
+     .readsC = false,
      .answer = TAnswer::Verdict,
      .fields = {.showsC = false, .showsSecondAnswer = false, .answerCaption = kAnswerCaption},
      .refusal = nullptr,
@@ -169,6 +176,7 @@ inline constexpr TOperationRow kOperations[] = {
      .calculateTurn = 6,
      .timingTurn = 4,
      .run = WritingOut<arifmetic::MulMod>,
+     .readsC = true,
      .answer = TAnswer::Records,
      .fields = {.showsC = true, .showsSecondAnswer = false, .answerCaption = kAnswerCaption},
      .refusal = "Умножение по модулю: модуль C равен нулю.",
@@ -255,7 +263,7 @@ inline constexpr std::array<TOperation, kOperationCount> kTimingOrder =
 // Whether the operation reads the C record as an input (not so for the
 // multiplication, the division, which writes its quotient there, and the
 // comparison).
-bool UsesC(TOperation op);
+constexpr bool UsesC(TOperation op) { return OperationRow(op).readsC; }
 
 // The texts of the window's fields that the commands read and write, named
 // by their role. A command reads a, b, c (and repetitions) and writes the
