@@ -48,8 +48,7 @@ TBigNum ParseField(const std::string& text, const char* field) {
 // the wrong-answer operands before the routine runs, and the routine's
 // refusals in the user's words. Returns the routine's code.
 int RunRefusing(const TOperationRow& row, TBigNum& a, TBigNum& b, TBigNum& c, TBigNum& out) {
-    if (row.wrongAnswer != nullptr && row.wrongAnswer(a, b, c))
-        throw ERefused(row.wrongAnswerRefusal);
+    if (row.wrongAnswer && row.wrongAnswer->test(a, b, c)) throw ERefused(row.wrongAnswer->text);
     try {
         return row.run(a, b, c, out);
     } catch (const arifmetic::EBigNum&) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -54,9 +55,13 @@ int WritingOut(arifmetic::TBigNum& a, arifmetic::TBigNum& b, arifmetic::TBigNum&
     return 0;
 }
 
-// True for operands a routine takes but would answer wrongly for.
-using TWrongAnswerTest = bool (*)(const arifmetic::TBigNum& a, const arifmetic::TBigNum& b,
-                                  const arifmetic::TBigNum& c);
+// Operands a routine takes but would answer wrongly for, refused before it
+// runs: test tells them, text is what the user is told.
+struct TWrongAnswer {
+    bool (*test)(const arifmetic::TBigNum& a, const arifmetic::TBigNum& b,
+                 const arifmetic::TBigNum& c);
+    const char* text;
+};
 
 // One row of the operation table: all that the commands and the window know
 // of an operation.
@@ -74,10 +79,7 @@ struct TOperationRow {
     // What the user is told when the routine refuses the operands; null for
     // a routine that takes every operand.
     const char* refusal;
-    // Operands refused before the routine runs, and what the user is told
-    // then; both null when there are none.
-    TWrongAnswerTest wrongAnswer;
-    const char* wrongAnswerRefusal;
+    std::optional<TWrongAnswer> wrongAnswer;  // refused before the routine runs
 };
 
 // A + C < B: the subtraction would wrap round and show a huge unrelated
@@ -98,8 +100,7 @@ inline constexpr TOperationRow kOperations[] = {
      .fields = {.showsC = true, .showsSecondAnswer = false, .answerCaption = kAnswerCaption},
      .refusal = "Сложить: результат не меньше 2^2080 и не помещается в число "
                 "(допустимы числа меньше 2^2080).",
-     .wrongAnswer = nullptr,
-     .wrongAnswerRefusal = nullptr},
+     .wrongAnswer = std::nullopt},
     {.operation = TOperation::Sub,
      .caption = "Вычесть",
      .radioButton = "RadioButton2",
@@ -110,9 +111,9 @@ inline constexpr TOperationRow kOperations[] = {
      .answer = TAnswer::Records,
      .fields = {.showsC = true, .showsSecondAnswer = false, .answerCaption = kAnswerCaption},
      .refusal = nullptr,
-     .wrongAnswer = NegativeDifference,
-     .wrongAnswerRefusal = "Вычесть: разность отрицательна (A + C меньше B), "
-                           "а числа здесь только неотрицательные."},
+     .wrongAnswer = TWrongAnswer{.test = NegativeDifference,
+                                 .text = "Вычесть: разность отрицательна (A + C меньше B), "
+                                         "а числа здесь только неотрицательные."}},
     {.operation = TOperation::Mul,
      .caption = "Умножить",
      .radioButton = "RadioButton3",
@@ -124,8 +125,7 @@ inline constexpr TOperationRow kOperations[] = {
      .fields = {.showsC = true, .showsSecondAnswer = false, .answerCaption = kAnswerCaption},
      .refusal = "Умножить: произведение не меньше 2^2080 и не помещается в число "
                 "(допустимы числа меньше 2^2080).",
-     .wrongAnswer = nullptr,
-     .wrongAnswerRefusal = nullptr},
+     .wrongAnswer = std::nullopt},
     {.operation = TOperation::Div,
      .caption = "Целочисленное деление",
      .radioButton = "RadioButton4",
@@ -142,8 +142,7 @@ inline constexpr TOperationRow kOperations[] = {
                 .showsSecondAnswer = true,
                 .answerCaption = "Ответ:  остаток и частное"},
      .refusal = "Целочисленное деление: делитель B равен нулю.",
-     .wrongAnswer = nullptr,
-     .wrongAnswerRefusal = nullptr},
+     .wrongAnswer = std::nullopt},
     {.operation = TOperation::Pow,
      .caption = "Возведение в степень",
      .radioButton = "RadioButton5",
@@ -155,8 +154,7 @@ inline constexpr TOperationRow kOperations[] = {
      .fields = {.showsC = true, .showsSecondAnswer = false, .answerCaption = kAnswerCaption},
      .refusal = "Возведение в степень: модуль C равен нулю (при показателе B, "
                 "отличном от нуля).",
-     .wrongAnswer = nullptr,
-     .wrongAnswerRefusal = nullptr},
+     .wrongAnswer = std::nullopt},
     {.operation = TOperation::Compare,
      .caption = "Сравнить числа",
      .radioButton = "RadioButton6",
@@ -168,8 +166,7 @@ inline constexpr TOperationRow kOperations[] = {
      .answer = TAnswer::Verdict,
      .fields = {.showsC = false, .showsSecondAnswer = false, .answerCaption = kAnswerCaption},
      .refusal = nullptr,
-     .wrongAnswer = nullptr,
-     .wrongAnswerRefusal = nullptr},
+     .wrongAnswer = std::nullopt},
     {.operation = TOperation::MulMod,
      .caption = "Умножение по модулю",
      .radioButton = "RadioButton7",
@@ -180,8 +177,7 @@ inline constexpr TOperationRow kOperations[] = {
      .answer = TAnswer::Records,
      .fields = {.showsC = true, .showsSecondAnswer = false, .answerCaption = kAnswerCaption},
      .refusal = "Умножение по модулю: модуль C равен нулю.",
-     .wrongAnswer = nullptr,
-     .wrongAnswerRefusal = nullptr},
+     .wrongAnswer = std::nullopt},
 };
 
 inline constexpr std::size_t kOperationCount = std::size(kOperations);
@@ -199,17 +195,20 @@ constexpr bool SameText(const char* x, const char* y) {
     return std::string_view(x) == std::string_view(y);
 }
 
-// Row i is operation i + 1, and every row is complete: a caption, a radio
-// button, a routine, an answer caption, a wrong-answer test only with its
-// refusal.
+// A text that is not empty. Reading a null text stops the compilation, as
+// no constant expression may; the pointers are not compared with null, which
+// the sanitizers' builds cannot do at compile time.
+constexpr bool Given(const char* text) { return text[0] != 0; }
+
+// Row i is operation i + 1, and every row has a caption, a radio button and
+// an answer caption (and a wrong-answer test its text).
 constexpr bool RowsComplete() {
     for (std::size_t i = 0; i < kOperationCount; ++i) {
         const TOperationRow& row = kOperations[i];
         if (static_cast<std::size_t>(row.operation) != i + 1) return false;
-        if (row.caption == nullptr || *row.caption == 0) return false;
-        if (row.radioButton == nullptr || *row.radioButton == 0) return false;
-        if (row.run == nullptr || row.fields.answerCaption == nullptr) return false;
-        if ((row.wrongAnswer == nullptr) != (row.wrongAnswerRefusal == nullptr)) return false;
+        if (!Given(row.caption) || !Given(row.radioButton) || !Given(row.fields.answerCaption))
+            return false;
+        if (row.wrongAnswer && !Given(row.wrongAnswer->text)) return false;
     }
     return true;
 }
