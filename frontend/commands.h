@@ -195,9 +195,9 @@ constexpr bool SameText(const char* x, const char* y) {
     return std::string_view(x) == std::string_view(y);
 }
 
-// A text that is not empty. Reading a null text stops the compilation, as
-// no constant expression may; the pointers are not compared with null, which
-// the sanitizers' builds cannot do at compile time.
+// A text that is not empty; a null text fails the compilation too, as a
+// constant expression cannot read through null. (Comparing the pointers with
+// null instead is no constant expression under -fsanitize=null.)
 constexpr bool Given(const char* text) { return text[0] != 0; }
 
 // Row i is operation i + 1, and every row has a caption, a radio button and
