@@ -12,6 +12,7 @@
 
 #include "application.h"
 #include "errorbox.h"
+#include "measurewindow.h"
 #include "rtl.h"
 #include "timingrun.h"
 #include "ui_obolochka.h"
@@ -141,6 +142,7 @@ TForm1::TForm1(TForm1** reference) : QWidget(nullptr), ui(new Ui::TForm1) {
 
     FindRadioButtons();
     ConnectHandlers();
+    SetUpMeasurements();
     FormCreate();
 }
 
@@ -288,6 +290,7 @@ void TForm1::Button2Click() { rtl::Halt(0); }
 
 void TForm1::Button5Click() {
     RunHandler([this] {
+        const auto onlyMeasurement = measurements_->PauseSweep();
         TCommandTexts t = ReadTexts();
         obolochka::TTimingRun run;
         bool watched = false;
@@ -300,6 +303,7 @@ void TForm1::Button5Click() {
             throw;
         }
         WriteTexts(t);
+        measurements_->AddTimingRun(run, t);
         ShowTimingReport(run, watched);
     });
 }
@@ -309,7 +313,8 @@ void TForm1::Button5Click() {
 // dialog the report also shows at the field for a while, so that the figures,
 // and a cancellation, are seen without searching for them.
 void TForm1::ShowTimingReport(const obolochka::TTimingRun& run, bool watched) {
-    const QString report = timeHint_ + u'\n' + QString::fromStdString(obolochka::TimingReport(run));
+    const QString report = timeHint_ + u'\n' + QString::fromStdString(obolochka::TimingReport(run)) +
+                           QStringLiteral("\nЗамеры по длинам: Ctrl+L");
     ui->Edit9->setToolTip(report);
     if (watched)
         QToolTip::showText(ui->Edit9->mapToGlobal(QPoint(0, ui->Edit9->height())), report,

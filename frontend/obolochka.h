@@ -19,6 +19,9 @@ class QRadioButton;
 namespace Ui {
 class TForm1;
 }
+namespace obolochka {
+class TMeasurements;
+}
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -29,6 +32,10 @@ public:
     // reaching the window through a global finds it from FormCreate on.
     explicit TForm1(TForm1** reference = nullptr);
     ~TForm1() override;
+
+    // The log of every timing run from start-up and the window «Замеры
+    // скорости» (measurewindow.h).
+    obolochka::TMeasurements* Measurements() const { return measurements_; }
 
 public slots:
     // Fills the three character counts from the stored texts.
@@ -57,6 +64,9 @@ public slots:
     void RadioButton4Click();
     void RadioButton6Click();
     void RadioButton7Click();
+    // Ctrl+L and «Замеры скорости…»: opens «Замеры скорости», or raises it,
+    // with the checked operation chosen for its sweep.
+    void OpenMeasurements();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -89,7 +99,15 @@ private:
     // and captions the answer, as the chosen operation needs.
     void ShowOperationFields(const obolochka::TOperationFields& fields);
 
+    // Ctrl+L and the context-menu actions of the measurements
+    // (obolochka_measure.cpp).
+    void SetUpMeasurements();
+    // «Случайное число…»: asks for a length and types a random number of it
+    // into the field, as one undoable edit.
+    void FillRandom(QLineEdit* field);
+
     Ui::TForm1* ui;
+    obolochka::TMeasurements* measurements_ = nullptr;
     std::vector<TAnchor> anchors_;
     // The radio button of each operation, in the rows' order.
     std::array<QRadioButton*, obolochka::kOperationCount> radioButtons_{};

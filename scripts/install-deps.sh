@@ -4,7 +4,10 @@
 # everything the tests use as well.
 set -euo pipefail
 
-run_packages=(build-essential cmake ninja-build qt6-base-dev fonts-liberation2)
+# qt6-charts-dev draws the measurement window's chart; its CMake files need
+# libqt6opengl6-dev. Debian's Qt Charts is under the GPL-3.
+run_packages=(build-essential cmake ninja-build qt6-base-dev qt6-charts-dev libqt6opengl6-dev
+              fonts-liberation2)
 test_packages=(libgtest-dev libgmp-dev libbenchmark-dev libssl-dev libboost-dev
                xvfb xauth x11-apps clang libclang-rt-14-dev desktop-file-utils)
 

@@ -890,7 +890,8 @@ private slots:
         QVERIFY(done.captured(1).toLongLong() >= 1);
         QVERIFY(done.captured(1).toLongLong() < 1000000);
         QVERIFY2(QRegularExpression("\nВремя одной операции: [0-9,]+ (нс|мкс|мс|с)\n"
-                                    "Операций в секунду: [0-9 ,]+$")
+                                    "Операций в секунду: [0-9 ,]+\n"
+                                    "Замеры по длинам: Ctrl\\+L$")
                      .match(report)
                      .hasMatch(),
                  qPrintable(report));
@@ -936,6 +937,7 @@ private slots:
         QVERIFY2(hint.startsWith(kTimeHint + "\n" + report), qPrintable(hint));
         QCOMPARE(hint.contains("\nВремя одной операции: "), figures);
         QVERIFY(!hint.contains("отменено"));
+        QVERIFY2(hint.endsWith("\nЗамеры по длинам: Ctrl+L"), qPrintable(hint));
 
         // The hint shows when the mouse rests on the field.
         QHelpEvent event(QEvent::ToolTip, QPoint(5, 5), time->mapToGlobal(QPoint(5, 5)));

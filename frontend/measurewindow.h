@@ -1,0 +1,166 @@
+// The window «Замеры скорости»: the log of every timing run and sweep point,
+// the sweep over lengths, and the chart of time per operation against length
+// with each operation's growth exponent. What it measures and computes comes
+// from sweep.h and measurelog.h; the window shows it.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QWidget>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "measurelog.h"
+#include "sweep.h"
+
+class QChart;
+class QChartView;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QTableView;
+class QTimer;
+
+namespace obolochka {
+
+// The log as a table: one row per entry, the figures shown as the progress
+// dialog shows them, the numbers themselves under Qt::UserRole. Each entry
+// keeps the number of the sweep it came from (0 for the main window's runs).
+class TMeasureLog : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    enum TColumn {
+        Time, Operation, DigitsA, DigitsB, DigitsC, Repetitions, RepetitionsRun, Seconds,
+        PerOperation, PerOperationMax, Measurements, OperationsPerSecond, State, Source,
+        ColumnCount
+    };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void Add(const TLogEntry& entry, int sweep = 0);
+    void Clear();
+    const std::vector<TLogEntry>& Entries() const { return entries_; }
+    int SweepOf(int row) const { return sweeps_[static_cast<std::size_t>(row)]; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    std::vector<TLogEntry> entries_;
+    std::vector<int> sweeps_;
+};
+
+class TMeasureWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // The window shows log; it opens with operation chosen for the sweep.
+    TMeasureWindow(TMeasureLog* log, QWidget* parent);
+    ~TMeasureWindow() override;
+
+    void ChooseOperation(TOperation op);
+    bool SweepRunning() const { return worker_.joinable(); }
+    // Asks a running sweep to stop and waits for its worker (within a chunk
+    // of repetitions); the points done stay in the log.
+    void StopSweep();
+    // Pauses a running sweep while the main window measures, and resumes it.
+    void PauseSweep();
+    void ResumeSweep();
+
+signals:
+    // From the sweep's worker to the window, queued, as copies.
+    void PointMeasured(const obolochka::TSweepPoint& point, int sweep);
+    void LengthLeftOut(int length);
+    void SweepEnded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* MakeSweepControls();
+    QWidget* MakeLogButtons();
+    void StartOrCancel();
+    void StartSweep();
+    void AddPoint(const TSweepPoint& point, int sweep);
+    void NoteLeftOut(int length);
+    void FinishSweep();
+    void ShowProgress();
+    void ShowOperandRule();
+    void RebuildChart();
+    void CopyCsv();
+    void CopySelectedRows();
+    void SaveCsv();
+    void SaveChart();
+    void ClearLog();
+
+    TMeasureLog* log_;
+    QComboBox* operation_;
+    QSpinBox* from_;
+    QSpinBox* to_;
+    QSpinBox* points_;
+    QDoubleSpinBox* secondsPerPoint_;
+    QSpinBox* measurements_;
+    QSpinBox* seed_;
+    QLabel* rule_;
+    QPushButton* start_;
+    QLabel* progress_;
+    QLabel* notes_;
+    QChart* chart_;
+    QChartView* chartView_;
+    QCheckBox* logAxes_;
+    QTableView* table_;
+    QTimer* progressTimer_;
+
+    int sweepCount_ = 0;
+    int pointsAsked_ = 0;
+    int pointsDone_ = 0;
+    TSweepSettings running_;
+    std::unique_ptr<TSweepControl> control_;
+    std::thread worker_;
+};
+
+// What the main window keeps of the measurements from start-up: the log, and
+// the window once it has been opened.
+class TMeasurements : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TMeasurements(QWidget* mainWindow);
+
+    TMeasureLog* Log() const { return log_; }
+    // Null until first opened.
+    TMeasureWindow* Window() const { return window_; }
+    // Shows and raises the window, made the first time with the sweep's
+    // operation set to op.
+    void Open(TOperation op);
+    // A timing run of the main window: its entry in the log.
+    void AddTimingRun(const TTimingRun& run, const TCommandTexts& t);
+
+    // While it lives a running sweep measures nothing (only one measurement
+    // at a time); the point it was at is measured again afterwards.
+    class TPause {
+    public:
+        explicit TPause(TMeasureWindow* window);
+        ~TPause();
+        TPause(const TPause&) = delete;
+        TPause& operator=(const TPause&) = delete;
+
+    private:
+        TMeasureWindow* window_;
+    };
+    TPause PauseSweep() const { return TPause(window_); }
+
+private:
+    QWidget* mainWindow_;
+    TMeasureLog* log_;
+    TMeasureWindow* window_ = nullptr;
+};
+
+}  // namespace obolochka
