@@ -144,8 +144,8 @@ int ParseTimeOfDay(const std::string& field) {
 }
 
 TOperation ParseOperation(const std::string& caption) {
-    for (TOperation op : kCalculateOrder)
-        if (caption == OperationRow(op).caption) return op;
+    for (const TOperationRow& row : kOperations)
+        if (caption == row.caption) return row.operation;
     Malformed("no such operation: " + caption);
 }
 

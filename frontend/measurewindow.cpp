@@ -58,10 +58,10 @@ const QColor kOperationColours[] = {QColor(0x1f, 0x77, 0xb4), QColor(0xff, 0x7f,
 
 QColor ColourOf(TOperation op) { return kOperationColours[static_cast<int>(op) - 1]; }
 
-// The seven operations in the order of the radio buttons.
+// The operations in the order of the operation table.
 std::vector<TOperation> AllOperations() {
-    std::vector<TOperation> all(std::begin(kCalculateOrder), std::end(kCalculateOrder));
-    std::sort(all.begin(), all.end());
+    std::vector<TOperation> all;
+    for (const TOperationRow& row : kOperations) all.push_back(row.operation);
     return all;
 }
 

@@ -16,9 +16,7 @@ using namespace obolochka;
 
 namespace {
 
-const TOperation kAllOperations[] = {TOperation::Add,     TOperation::Sub, TOperation::Mul,
-                                     TOperation::Div,     TOperation::Pow, TOperation::MulMod,
-                                     TOperation::Compare};
+constexpr auto kAllOperations = kCalculateOrder;  // every operation once
 
 // ---- Lengths ---------------------------------------------------------------------------
 
