@@ -216,8 +216,9 @@ struct TCollected {
 };
 
 // Runs a sweep on a worker thread, as the window does.
-std::thread StartSweep(const TSweepSettings& settings, TSweepControl& control, TCollected& got) {
-    return std::thread([&settings, &control, &got] {
+std::thread StartSweep(const TSweepSettings& settings, TSweepControl& control, TCollected& got,
+                       std::function<rtl::TDateTime()> clock = rtl::Now) {
+    return std::thread([&settings, &control, &got, clock] {
         RunSweep(
             settings, control,
             [&got](const TSweepPoint& p) {
@@ -227,7 +228,8 @@ std::thread StartSweep(const TSweepSettings& settings, TSweepControl& control, T
             [&got](int length) {
                 const std::lock_guard lock(got.mutex);
                 got.leftOut.push_back(length);
-            });
+            },
+            clock);
     });
 }
 
@@ -235,18 +237,27 @@ TEST(RunSweep, PointsAtTheLengthsWithPausesBetween) {
     const TSweepSettings settings = TinySweep(TOperation::Pow);
     TSweepControl control;
     TCollected got;
-    std::thread worker = StartSweep(settings, control, got);
+    // The clock is read only inside a measurement: never while paused.
+    std::atomic<bool> paused{false};
+    std::atomic<int> readingsWhilePaused{0}, readings{0};
+    std::thread worker = StartSweep(settings, control, got, [&] {
+        ++readings;
+        if (paused.load()) ++readingsWhilePaused;
+        return rtl::Now();
+    });
     // The window's timing runs pause the sweep; while paused it measures
     // nothing, and afterwards it measures the interrupted point again.
     for (int i = 0; i < 5; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         control.Pause();
-        const int before = control.point.load();
+        paused.store(true);
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
-        EXPECT_EQ(control.point.load(), before) << "no progress while paused";
+        paused.store(false);
         control.Resume();
     }
     worker.join();
+    EXPECT_EQ(readingsWhilePaused.load(), 0);
+    EXPECT_GT(readings.load(), 0);
     ASSERT_EQ(got.points.size(), 3u);
     const int lengths[] = {20, 40, 80};
     for (int i = 0; i < 3; ++i) {
