@@ -11,6 +11,7 @@
 
 #include "arifmetic.h"
 #include "limbs.h"
+#include "montgomery52.h"
 #include "words.h"
 
 namespace arifmetic {
@@ -21,14 +22,6 @@ using detail::Word;
 namespace {
 
 constexpr int kW = detail::kNumWords;
-
-// 1/x mod 2^64 for odd x, by Newton's iteration: each step doubles the
-// number of correct low bits, from the 3 that x itself has.
-Word InverseOfOdd(Word x) {
-    Word y = x;
-    for (int i = 0; i < 5; ++i) y *= 2 - x * y;
-    return y;
-}
 
 // r[0..n) <- (a * b) mod 2^(64n). r may alias a or b.
 void MulLow(Word* r, const Word* a, const Word* b, int n) {
@@ -45,6 +38,7 @@ void MulLow(Word* r, const Word* a, const Word* b, int n) {
 // Arithmetic modulo an odd m > 1 in Montgomery form: x stands for x R mod m,
 // R = 2^(64n).
 struct TMontgomery {
+    static constexpr int kCapacity = kW;  // words of a residue at most
     Word m[kW];
     int n;
     Word minusInverse;  // -1/m mod 2^64
@@ -52,7 +46,7 @@ struct TMontgomery {
 
     TMontgomery(const Word* modulus, int words) : n(words) {
         std::copy_n(modulus, n, m);
-        minusInverse = ~InverseOfOdd(m[0]) + 1;
+        minusInverse = ~detail::InverseOfOdd(m[0]) + 1;
         Word power[2 * kW + 1] = {};
         power[2 * n] = 1;
         detail::DivRemN(nullptr, r2, power, 2 * n + 1, m, n);
@@ -81,6 +75,7 @@ struct TMontgomery {
 
 // Arithmetic modulo 2^k on n = ceil(k / 64) words.
 struct TPowerOfTwo {
+    static constexpr int kCapacity = kW;
     int n;
     Word topMask;  // the bits of the top word below 2^k
 
@@ -94,7 +89,7 @@ struct TPowerOfTwo {
     void Sqr(Word* r, const Word* a) const { Mul(r, a, a); }
 };
 
-// result <- base^e in the ring, e >= 1 of en words, by a sliding window
+// result <- base^e in the ring, e >= 1 of en words, residues of ring.n words, by a sliding window
 // over e's bits from the top: odd powers base^1, base^3, ... are tabled, and
 // each window of bits ending in a one costs one multiplication.
 template <class Ring>
@@ -104,15 +99,15 @@ void Power(const Ring& ring, const Word* base, const Word* e, int en, Word* resu
     const int w = bits > 671 ? 6 : bits > 239 ? 5 : bits > 79 ? 4 : bits > 23 ? 3 : bits > 1 ? 2 : 1;
     const auto bit = [e](int i) { return static_cast<unsigned>(e[i / 64] >> (i % 64)) & 1u; };
 
-    Word table[1 << 5][kW];  // table[i] = base^(2i + 1)
+    Word table[1 << 5][Ring::kCapacity];  // table[i] = base^(2i + 1)
     std::copy_n(base, n, table[0]);
     if (w > 1) {
-        Word square[kW];
+        Word square[Ring::kCapacity];
         ring.Sqr(square, base);
         for (int i = 1; i < (1 << (w - 1)); ++i) ring.Mul(table[i], table[i - 1], square);
     }
 
-    Word acc[kW];
+    Word acc[Ring::kCapacity];
     bool started = false;
     for (int i = bits - 1; i >= 0;) {
         if (!bit(i)) {
@@ -146,7 +141,6 @@ void Remainder(const Word* a, int an, const Word* m, int mn, Word* r) {
     }
 }
 
-// r <- a^e mod m for odd m > 1; r has mn words.
 // Montgomery arithmetic for moduli of a few words, N known at compile time:
 // the product and its reduction interleaved word by word (CIOS, Koç, Acar
 // and Kaliski, 1996) in loops the compiler unrolls, so that small numbers do
@@ -190,7 +184,7 @@ struct TMontgomerySmall : TMontgomery {
     void Sqr(Word* r, const Word* a) const { Mul(r, a, a); }
 };
 
-// r <- a^e mod m in the ring's arithmetic; r has mn words.
+// r <- a^e mod m in the ring's arithmetic; r has ring.n words.
 template <class Ring>
 void PowerInRing(const Ring& ring, const Word* a, int an, const Word* e, int en, Word* r) {
     Word base[kW];
@@ -201,8 +195,48 @@ void PowerInRing(const Ring& ring, const Word* a, int an, const Word* e, int en,
     ring.Reduce(acc, r);  // out of it
 }
 
-// r <- a^e mod m for odd m > 1; r has mn words.
+// Montgomery arithmetic in 52-bit limbs on the IFMA kernels (montgomery52.h):
+// residues of whole vectors, below 2m.
+struct TMontgomeryIfma {
+    static constexpr int kCapacity = detail::kMaxLanes52;
+    detail::TModulus52 mod;
+    int n;  // words of a residue
+
+    TMontgomeryIfma(const Word* modulus, int words) : mod(modulus, words), n(mod.lanes) {}
+    void Mul(Word* r, const Word* a, const Word* b) const { detail::MulMont52(r, a, b, mod); }
+    void Sqr(Word* r, const Word* a) const { detail::MulMont52(r, a, a, mod); }
+};
+
+// r[0..mn) <- a^e mod m for odd m > 1, in 52-bit limbs.
+void PowerOddIfma(const Word* a, int an, const Word* e, int en, const Word* m, int mn, Word* r) {
+    const TMontgomeryIfma ring(m, mn);
+    const int lanes = ring.n;
+    Word x[kW], base[detail::kMaxLanes52], r2[detail::kMaxLanes52];
+    Remainder(a, an, m, mn, x);
+    detail::ToLimbs52(x, mn, base, lanes);
+
+    // R^2 mod m, R = 2^(52 n), into Montgomery form: base R mod m.
+    Word power[detail::kProductWords + 1] = {};
+    const int bits = 104 * ring.mod.n;
+    power[bits / 64] = Word{1} << (bits % 64);
+    detail::DivRemN(nullptr, x, power, bits / 64 + 1, m, mn);
+    detail::ToLimbs52(x, mn, r2, lanes);
+    ring.Mul(base, base, r2);
+
+    Word acc[detail::kMaxLanes52];
+    Power(ring, base, e, en, acc);
+    Word one[detail::kMaxLanes52] = {1};
+    ring.Mul(acc, acc, one);  // out of Montgomery form: at most m
+    detail::FromLimbs52(acc, ring.mod.n, r, mn);
+    if (detail::CompareN(r, m, mn) >= 0) detail::SubN(r, r, m, mn);
+}
+
+// The least modulus, in words, that PowMod hands to the IFMA kernels.
+constexpr int kIfmaFromWords = 6;
+
+// r[0..mn) <- a^e mod m for odd m > 1.
 void PowerOdd(const Word* a, int an, const Word* e, int en, const Word* m, int mn, Word* r) {
+    if (detail::gUseIfma && mn >= kIfmaFromWords) return PowerOddIfma(a, an, e, en, m, mn, r);
     switch (mn) {
         case 1: return PowerInRing(TMontgomerySmall<1>(m, mn), a, an, e, en, r);
         case 2: return PowerInRing(TMontgomerySmall<2>(m, mn), a, an, e, en, r);
@@ -233,7 +267,7 @@ void InverseModPowerOfTwo(const Word* m, int mn, int k, Word* y) {
     Word mm[kW] = {};
     std::copy_n(m, std::min(mn, n), mm);
     std::fill_n(y, n, 0);
-    y[0] = InverseOfOdd(m[0]);
+    y[0] = detail::InverseOfOdd(m[0]);
     for (int correct = 64; correct < 64 * n; correct *= 2) {
         Word t[kW], two[kW] = {};
         MulLow(t, mm, y, n);  // m y = 1 + (error)

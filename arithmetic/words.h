@@ -107,6 +107,14 @@ Word SubMul1(Word* r, const Word* a, int n, Word b);
 // portable kernels.
 extern bool gUseAdx;
 
+// 1/x mod 2^64 for odd x, by Newton's iteration: each step doubles the
+// number of correct low bits, from the 3 that x itself has.
+inline Word InverseOfOdd(Word x) {
+    Word y = x;
+    for (int i = 0; i < 5; ++i) y *= 2 - x * y;
+    return y;
+}
+
 // ---- Division ----
 
 // The divisor d (highest bit set) with its reciprocal floor((2^128 - 1) / d)

@@ -7,7 +7,10 @@
 //
 // One exponentiation costs a squaring per bit of E, so most inputs draw an
 // exponent of one or two limbs; one in kFullExponentOdds draws it from all
-// counts up to 65. The number of full-size cases (a 65-limb exponent and a
+// counts up to 65. Two bits of the input pick the kernels: the IFMA ones
+// (where the processor has them), or the 64-bit Montgomery kernels on
+// mulx/adcx/adox rows (where it has those) or on portable rows. The number
+// of full-size cases (a 65-limb exponent and a
 // 65-limb modulus) run is printed at exit.
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include <cstdlib>
 
 #include "fuzz_support.h"
+#include "montgomery52.h"
 
 using namespace bigcalc::fuzz;
 
@@ -128,9 +132,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TBigNum& c = (flags & 2) && v[2] == v[0] ? a : cOwn;
     const TBigNum& e = (flags & 4) && v[3] == v[0] ? a : (flags & 4) && v[3] == v[2] ? c : eOwn;
 
+    // The kernels for this input; the start-up choice is put back after it.
+    const bool ifma = arifmetic::detail::gUseIfma, adx = arifmetic::detail::gUseAdx;
+    const unsigned path = (flags >> 3) % 3;
+    arifmetic::detail::gUseIfma = ifma && path == 0;
+    arifmetic::detail::gUseAdx = adx && path != 2;
+
     CheckMulMod(a, b, c, v[0], v[1], v[2], junk);
     CheckPowMod(a, e, c, v[0], v[3], v[2], static_cast<std::uint8_t>(junk ^ 0x5A));
     if (e[0] == kMaxLimbs && c[0] == kMaxLimbs) ++fullSizeCases;
     CheckExponentHelpers(b, v[1]);
+    arifmetic::detail::gUseIfma = ifma;
+    arifmetic::detail::gUseAdx = adx;
     return 0;
 }

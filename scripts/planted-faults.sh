@@ -40,6 +40,9 @@ trial-digit-unrefined	arithmetic/words.cpp	"while ((DWord)qhat * vn >"	"while (f
 montgomery-carry-lost	arithmetic/modpow.cpp	"if (carry || detail::CompareN(r, m, n) >= 0)"	"if ((void)carry, detail::CompareN(r, m, n) >= 0) /* planted: the carry is ignored */"
 crt-carry-lost	arithmetic/modpow.cpp	"for (int i = mn; carry != 0; ++i) carry = ++r[i] == 0;"	"(void)carry; /* planted: the carry into the high words is lost */"
 capacity-unchecked	arithmetic/conversion.cpp	"if (n == detail::kNumWords && (w[n - 1] >> 32) != 0) return 0;"	"/* planted: a 66th limb is not refused */"
+ifma-carry-lost	arithmetic/montgomery52.cpp	"const Word carry = (low + (static_cast<Word>(pm0) & kMask52)) >> 52;"	"const Word carry = 0 * low; /* planted: the carry out of the lane shifted away is lost */"
+ifma-ripple-lost	arithmetic/montgomery52.cpp	"const std::uint64_t carried = ((generate << 1) + propagate) ^ propagate;"	"const std::uint64_t carried = (generate << 1) | (0 & propagate); /* planted: carries do not ripple through full lanes */"
+ifma-wrong-kernel	arithmetic/montgomery52.cpp	"kernel = kKernels[lanes / 8 - 1];"	"kernel = kKernels[lanes > 8 ? lanes / 8 - 2 : 0]; /* planted: one vector too few */"
 TABLE
 
 describe() {
@@ -55,9 +58,22 @@ describe() {
         montgomery-carry-lost) echo "PowMod: Montgomery reduction ignores the carry of its last addition" ;;
         crt-carry-lost) echo "PowMod: the CRT join drops the carry into the high words" ;;
         capacity-unchecked) echo "StrToBigNum: a value needing a 66th limb is not refused" ;;
+        ifma-carry-lost) echo "PowMod, IFMA kernel: the carry out of the lane shifted away is lost" ;;
+        ifma-ripple-lost) echo "PowMod, IFMA kernel: a carry does not ripple through limbs of 2^52 - 1" ;;
+        ifma-wrong-kernel) echo "PowMod, IFMA kernel: a modulus gets the kernel of one vector fewer" ;;
         *) echo "?" ;;
     esac
 }
+
+# The processor feature (a flag of /proc/cpuinfo) a fault's path needs; a
+# fault on a path this processor cannot run is reported as not reachable
+# here, and counts neither as caught nor as survived.
+needs() {
+    case $1 in
+        ifma-*) echo avx512ifma ;;
+    esac
+}
+cpu_flags=" $(grep -m1 '^flags' /proc/cpuinfo 2>/dev/null | cut -d: -f2) "
 
 all_faults=()
 while IFS=$'\t' read -r name _; do
@@ -122,7 +138,7 @@ fi
 cp -rp "$src/arithmetic" "$pristine/"
 [ -f "$pristine/arithmetic/CMakeLists.txt" ] || { echo "no arithmetic/ in the copy" >&2; exit 2; }
 
-vectors=$(cd "$repo/.." && pwd)/shared/vectors/openssl-bn
+vectors=${BIGCALC_VECTORS_DIR:-$(cd "$repo/.." && pwd)/shared/vectors/openssl-bn}
 cmake_args=(-S "$src" -B "$build" -G Ninja "${build_type[@]}" -DBIGCALC_GUI=OFF
             -DBIGCALC_BENCH=OFF -DBIGCALC_TESTS=ON)
 [ -d "$vectors" ] && cmake_args+=(-DBIGCALC_VECTORS_DIR="$vectors")
@@ -210,9 +226,17 @@ restore() {
 caught=0
 survived=0
 unplanted=0
+unreachable=0
 results=()
 for fault in "${chosen[@]}"; do
     printf '%-22s %s\n' "$fault" "$(describe "$fault")"
+    need=$(needs "$fault")
+    if [ -n "$need" ] && [[ "$cpu_flags" != *" $need "* ]]; then
+        results+=("$(printf '%-22s not reachable here (needs %s)' "$fault" "$need")")
+        unreachable=$((unreachable + 1))
+        echo "    not reachable here: this processor has no $need"
+        continue
+    fi
     if ! path=$(plant "$fault"); then
         results+=("$(printf '%-22s COULD NOT PLANT' "$fault")")
         unplanted=$((unplanted + 1))
@@ -246,7 +270,7 @@ echo
 echo "== planted faults (${build_type[*]})"
 printf '%s\n' "${results[@]}"
 planted=$((caught + survived))
-echo "caught $caught of $planted planted; $survived survived; $unplanted could not be planted"
+echo "caught $caught of $planted planted; $survived survived; $unplanted could not be planted; $unreachable not reachable here"
 
 if [ "$(cd "$repo" && sha256sum arithmetic/* 2>/dev/null)" != "$real_sums" ]; then
     echo "note: arithmetic/ in $repo changed while this ran (not by this script, which works on a copy)"

@@ -1,0 +1,191 @@
+// Montgomery multiplication in radix 2^52 on AVX-512 IFMA. Only the kernels
+// are compiled for AVX-512; they run only when gUseIfma is set.
+#include "montgomery52.h"
+
+#include <bit>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define BIGCALC_HAVE_IFMA 1
+#else
+#define BIGCALC_HAVE_IFMA 0
+#endif
+
+namespace arifmetic::detail {
+
+namespace {
+
+#if BIGCALC_HAVE_IFMA
+// g++ 12's AVX-512 headers start some results from _mm512_undefined_epi32()
+// and then warn that it is uninitialised (GCC bug 105593).
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#define BIGCALC_IFMA __attribute__((target("avx512f,avx512ifma")))
+
+// t <- the same value with every lane below 2^52, for lanes below 2^64
+// whose value fits 8V limbs: first each lane's bits above 52 go into the
+// next lane, which leaves every lane below 2^52 + 2^12; then the single
+// carries of lanes above 2^52 - 1, rippling through lanes of exactly
+// 2^52 - 1, all at once by an addition on the lanes' bit masks.
+template <int V>
+BIGCALC_IFMA inline void Carry(__m512i* t) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i mask = _mm512_set1_epi64(static_cast<long long>(kMask52));
+    __m512i up[V];
+    for (int v = 0; v < V; ++v) {
+        up[v] = _mm512_srli_epi64(t[v], 52);
+        t[v] = _mm512_and_si512(t[v], mask);
+    }
+    std::uint64_t generate = 0, propagate = 0;
+    for (int v = 0; v < V; ++v) {
+        t[v] = _mm512_add_epi64(t[v], _mm512_alignr_epi64(up[v], v == 0 ? zero : up[v - 1], 7));
+        generate |= std::uint64_t{_mm512_cmpgt_epu64_mask(t[v], mask)} << (8 * v);
+        propagate |= std::uint64_t{_mm512_cmpeq_epu64_mask(t[v], mask)} << (8 * v);
+    }
+    const std::uint64_t carried = ((generate << 1) + propagate) ^ propagate;
+    const __m512i one = _mm512_set1_epi64(1);
+    for (int v = 0; v < V; ++v) {
+        const auto k = static_cast<__mmask8>(carried >> (8 * v));
+        t[v] = _mm512_and_si512(_mm512_mask_add_epi64(t[v], k, t[v], one), mask);
+    }
+}
+
+// Carry<V> on words in memory, for the tests.
+template <int V>
+BIGCALC_IFMA void CarryIfma(Word* w) {
+    __m512i t[V];
+    for (int v = 0; v < V; ++v) t[v] = _mm512_loadu_si512(w + 8 * v);
+    Carry<V>(t);
+    for (int v = 0; v < V; ++v) _mm512_storeu_si512(w + 8 * v, t[v]);
+}
+
+// r <- a b / R mod m up to one m, over V vectors; see MulMont52.
+//
+// Word by word over b (Montgomery's product interleaved with its reduction):
+// for each limb b_i, the accumulator T gains a b_i + y m, y chosen so that
+// its lowest limb becomes divisible by 2^52, and moves down one limb. Every
+// product of two 52-bit limbs splits into its low 52 bits (vpmadd52luq),
+// which stay in the product's lane, and its high 52 bits (vpmadd52huq),
+// which belong one lane higher and so are added after the move. Lanes are
+// not carried into each other until the end: each collects at most four
+// products' halves per row, so after 48 rows it is still below 2^60.
+//
+// The lowest lane is where y comes from, so it is kept in a scalar register
+// (acc) that also takes the carry out of the lane shifted away; lane 0 of the
+// vector T is never read. The next row's acc is built in scalar code from
+// lane 1 and the four half-products that land there, and lane 1 itself
+// (lane1) one row ahead from lane 2 and its half-products, so that the chain
+// from one y to the next runs through scalar multiplications only and the
+// vector work of a row is read only two rows later.
+template <int V>
+BIGCALC_IFMA void MulMontIfma(Word* r, const Word* a, const Word* b, const Word* m, Word k0,
+                              int n) {
+    const __m512i zero = _mm512_setzero_si512();
+    __m512i va[V], vm[V], t[V];
+    for (int v = 0; v < V; ++v) {
+        va[v] = _mm512_loadu_si512(a + 8 * v);
+        vm[v] = _mm512_loadu_si512(m + 8 * v);
+        t[v] = zero;
+    }
+    const Word a0 = a[0], a1 = a[1], a2 = a[2], m0 = m[0], m1 = m[1], m2 = m[2];
+    Word acc = 0;   // lane 0 of T, exactly
+    Word lane1 = 0; // lane 1 of T
+    for (int i = 0; i < n; ++i) {
+        const Word bi = b[i];
+        // Lane 2 of T now, which the next row moves to lane 1.
+        const Word lane2 = static_cast<Word>(
+            _mm_cvtsi128_si64(_mm512_extracti32x4_epi32(t[0], 1)));
+        const DWord pa0 = (DWord)a0 * bi, pa1 = (DWord)a1 * bi, pa2 = (DWord)a2 * bi;
+        const Word low = acc + (static_cast<Word>(pa0) & kMask52);
+        const Word y = (low * k0) & kMask52;
+        const DWord pm0 = (DWord)m0 * y, pm1 = (DWord)m1 * y, pm2 = (DWord)m2 * y;
+        // low + the low half of m0 y is a multiple of 2^52, below 2^52 more
+        // than low: it carries low's high bits and one more unless low's low
+        // 52 bits are zero (and with them y).
+        const Word carry = (low >> 52) + ((low & kMask52) != 0);
+        acc = carry + lane1 + (static_cast<Word>(pa1) & kMask52) + (static_cast<Word>(pm1) & kMask52) +
+              static_cast<Word>(pa0 >> 52) + static_cast<Word>(pm0 >> 52);
+        lane1 = lane2 + (static_cast<Word>(pa2) & kMask52) + (static_cast<Word>(pm2) & kMask52) +
+                static_cast<Word>(pa1 >> 52) + static_cast<Word>(pm1 >> 52);
+
+        const __m512i vb = _mm512_set1_epi64(static_cast<long long>(bi));
+        const __m512i vy = _mm512_set1_epi64(static_cast<long long>(y));
+        __m512i lo[V], hi[V];
+        for (int v = 0; v < V; ++v) {
+            lo[v] = _mm512_madd52lo_epu64(_mm512_madd52lo_epu64(t[v], va[v], vb), vm[v], vy);
+            hi[v] = _mm512_madd52hi_epu64(_mm512_madd52hi_epu64(zero, va[v], vb), vm[v], vy);
+        }
+        for (int v = 0; v + 1 < V; ++v)
+            t[v] = _mm512_add_epi64(_mm512_alignr_epi64(lo[v + 1], lo[v], 1), hi[v]);
+        t[V - 1] = _mm512_add_epi64(_mm512_alignr_epi64(zero, lo[V - 1], 1), hi[V - 1]);
+    }
+    t[0] = _mm512_mask_set1_epi64(t[0], 1, static_cast<long long>(acc));
+
+    Carry<V>(t);
+    for (int v = 0; v < V; ++v) _mm512_storeu_si512(r + 8 * v, t[v]);
+}
+
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+using Kernel = void (*)(Word*, const Word*, const Word*, const Word*, Word, int);
+constexpr Kernel kKernels[kMaxLanes52 / 8] = {MulMontIfma<1>, MulMontIfma<2>, MulMontIfma<3>,
+                                              MulMontIfma<4>, MulMontIfma<5>, MulMontIfma<6>};
+constexpr void (*kCarries[kMaxLanes52 / 8])(Word*) = {CarryIfma<1>, CarryIfma<2>, CarryIfma<3>,
+                                                      CarryIfma<4>, CarryIfma<5>, CarryIfma<6>};
+
+bool CpuHasIfma() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512ifma");
+}
+#undef BIGCALC_IFMA
+#else
+using Kernel = void (*)(Word*, const Word*, const Word*, const Word*, Word, int);
+constexpr Kernel kKernels[kMaxLanes52 / 8] = {};
+constexpr void (*kCarries[kMaxLanes52 / 8])(Word*) = {};
+bool CpuHasIfma() { return false; }
+#endif
+
+}  // namespace
+
+bool gUseIfma = CpuHasIfma();
+
+TModulus52::TModulus52(const Word* modulus, int words) {
+    assert(words >= 1 && words <= kNumWords && (modulus[0] & 1) == 1);
+    const int bits = 64 * words - std::countl_zero(modulus[words - 1]);
+    n = (bits + 2 + 51) / 52;
+    lanes = (n + 7) / 8 * 8;
+    ToLimbs52(modulus, words, m, lanes);
+    k0 = (~InverseOfOdd(modulus[0]) + 1) & kMask52;
+    kernel = kKernels[lanes / 8 - 1];
+}
+
+void CarryLimbs52(Word* t, int lanes) { kCarries[lanes / 8 - 1](t); }
+
+void ToLimbs52(const Word* w, int wn, Word* limbs, int lanes) {
+    for (int j = 0; j < lanes; ++j) {
+        const int q = 52 * j / 64, s = 52 * j % 64;
+        Word x = 0;
+        if (q < wn) {
+            x = w[q] >> s;
+            if (s > 12 && q + 1 < wn) x |= w[q + 1] << (64 - s);
+        }
+        limbs[j] = x & kMask52;
+    }
+}
+
+void FromLimbs52(const Word* limbs, int n, Word* w, int wn) {
+    for (int i = 0; i < wn; ++i) w[i] = 0;
+    for (int j = 0; j < n; ++j) {
+        const int q = 52 * j / 64, s = 52 * j % 64;
+        if (q >= wn) break;
+        w[q] |= limbs[j] << s;
+        if (s > 12 && q + 1 < wn) w[q + 1] |= limbs[j] >> (64 - s);
+    }
+}
+
+}  // namespace arifmetic::detail

@@ -1,0 +1,187 @@
+// The exponentiation's Montgomery arithmetic on its IFMA kernels (52-bit
+// limbs, where the processor has AVX-512 IFMA) and on the 64-bit kernels
+// they fall back to, each reached on purpose; GMP is the oracle. The IFMA
+// cases are skipped, saying so, on a processor without IFMA.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "gmp_oracle.h"
+#include "montgomery52.h"
+
+namespace {
+
+using namespace bigcalc::test;
+using arifmetic::detail::kMask52;
+using arifmetic::detail::kMaxLanes52;
+using arifmetic::detail::Word;
+
+// A random value below 2^bits with long runs of ones and zeros.
+mpz_class RandomBits(unsigned long bits) {
+    static gmp_randstate_t state;
+    static const bool seeded = [] {
+        gmp_randinit_default(state);
+        gmp_randseed_ui(state, 52520627);
+        return true;
+    }();
+    (void)seeded;
+    mpz_class v;
+    mpz_rrandomb(v.get_mpz_t(), state, bits);
+    return v;
+}
+
+// Sets which Montgomery kernels and row kernels run for one scope, and puts
+// the start-up choice back after it.
+class PathChoice {
+public:
+    PathChoice(bool ifma, bool adx)
+        : ifma_(arifmetic::detail::gUseIfma), adx_(arifmetic::detail::gUseAdx) {
+        arifmetic::detail::gUseIfma = ifma;
+        arifmetic::detail::gUseAdx = adx;
+    }
+    ~PathChoice() {
+        arifmetic::detail::gUseIfma = ifma_;
+        arifmetic::detail::gUseAdx = adx_;
+    }
+    PathChoice(const PathChoice&) = delete;
+    PathChoice& operator=(const PathChoice&) = delete;
+
+private:
+    bool ifma_, adx_;
+};
+
+struct TPath {
+    bool ifma, adx;
+    const char* name;
+};
+
+// Every path this processor can run: IFMA (when present), and below it the
+// 64-bit kernels on mulx/adcx/adox (when present) and in portable code.
+std::vector<TPath> Paths() {
+    const bool ifma = arifmetic::detail::gUseIfma, adx = arifmetic::detail::gUseAdx;
+    std::vector<TPath> paths = {{false, false, "64-bit Montgomery, portable rows"}};
+    if (adx) paths.push_back({false, true, "64-bit Montgomery, adx rows"});
+    if (ifma) paths.push_back({true, adx, "IFMA"});
+    return paths;
+}
+
+std::vector<Word> Words(const mpz_class& v, std::size_t n) {
+    std::vector<Word> w(n, 0);
+    mpz_export(w.data(), nullptr, -1, sizeof(Word), 0, 0, v.get_mpz_t());
+    return w;
+}
+
+mpz_class FromLimbs52(const std::vector<Word>& limbs) {
+    mpz_class v;
+    for (std::size_t j = limbs.size(); j-- > 0;) v = (v << 52) + mpz_class(static_cast<unsigned long>(limbs[j]));
+    return v;
+}
+
+void ExpectPowMod(const mpz_class& a, const mpz_class& b, const mpz_class& c) {
+    mpz_class want;
+    mpz_powm(want.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t(), c.get_mpz_t());
+    TBigNum out;
+    out.fill(0xDEADBEEF);
+    arifmetic::PowMod(BigNum(a), BigNum(b), BigNum(c), out);
+    EXPECT_TRUE(Holds(out, want)) << "A = " << Hex(a) << "\nB = " << Hex(b) << "\nC = " << Hex(c);
+}
+
+// Odd moduli of every size in bits around the borders where the number of
+// 52-bit limbs (4m <= 2^(52 n)) or of vectors changes, and of every word
+// count, with bases at and above the modulus, on every path.
+TEST(Montgomery52, PowModOnEveryPathAtEverySize) {
+    std::vector<unsigned long> sizes;
+    for (unsigned long j = 1; 52 * j <= 2080 + 52; ++j)
+        for (unsigned long d : {3ul, 2ul, 1ul})
+            if (52 * j - d <= 2080) sizes.push_back(52 * j - d);
+    for (unsigned long w = 1; w <= 33; ++w) sizes.push_back(std::min(64 * w, 2080ul));
+    for (const TPath& path : Paths()) {
+        const PathChoice choice(path.ifma, path.adx);
+        SCOPED_TRACE(path.name);
+        for (unsigned long bits : sizes) {
+            SCOPED_TRACE(testing::Message() << bits << "-bit modulus");
+            mpz_class m = RandomBits(bits) | 1;
+            mpz_setbit(m.get_mpz_t(), bits - 1);
+            const mpz_class ones = TwoTo(bits) - 1;  // every limb full
+            ExpectPowMod(RandomBits(2080), RandomBits(64), m);
+            ExpectPowMod(m - 1, RandomBits(200) | 1, m);  // -1: the result is m - 1 or 1
+            ExpectPowMod(m, RandomBits(30) | 1, m);      // a multiple of m: 0
+            ExpectPowMod(RandomBits(bits), RandomBits(40), ones);
+            ExpectPowMod(ones - 2, RandomBits(2080), ones);
+        }
+    }
+}
+
+// The product itself, on operands anywhere below 2m (not only below m): the
+// result is below 2m and congruent to a b / R, with R = 2^(52 n).
+TEST(Montgomery52, ProductStaysBelowTwiceTheModulus) {
+    if (!arifmetic::detail::gUseIfma) GTEST_SKIP() << "this processor has no AVX-512 IFMA";
+    for (int words = 1; words <= 33; ++words)
+        for (int i = 0; i < 12; ++i) {
+            mpz_class m = RandomBits(64 * static_cast<unsigned long>(words) - (i % 3 == 0 ? 0 : 37 * i % 63)) | 1;
+            if (m == 1) m = 3;
+            const auto mw = Words(m, 33);
+            const arifmetic::detail::TModulus52 mod(mw.data(), words);
+            ASSERT_EQ(mod.lanes % 8, 0);
+            ASSERT_LE(4 * m, TwoTo(52ul * static_cast<unsigned long>(mod.n)));
+            // Operands near 2m exercise the bound; random ones the rest.
+            const mpz_class a = i % 2 ? mpz_class(2 * m - 1 - RandomBits(30) % m) : mpz_class(RandomBits(4000) % (2 * m));
+            const mpz_class b = i % 4 < 2 ? mpz_class(2 * m - 1) : mpz_class(RandomBits(4000) % (2 * m));
+            std::vector<Word> a52(kMaxLanes52), b52(kMaxLanes52), r52(kMaxLanes52, ~Word{0});
+            arifmetic::detail::ToLimbs52(Words(a, 34).data(), 34, a52.data(), mod.lanes);
+            arifmetic::detail::ToLimbs52(Words(b, 34).data(), 34, b52.data(), mod.lanes);
+            arifmetic::detail::MulMont52(r52.data(), a52.data(), b52.data(), mod);
+            r52.resize(static_cast<std::size_t>(mod.lanes));
+            for (Word limb : r52) EXPECT_LE(limb, kMask52);
+            const mpz_class r = FromLimbs52(r52);
+            EXPECT_LT(r, 2 * m);
+            const mpz_class R = TwoTo(52ul * static_cast<unsigned long>(mod.n));
+            EXPECT_EQ(mpz_class(r * R % m), mpz_class(a * b % m))
+                << "m = " << Hex(m) << "\na = " << Hex(a) << "\nb = " << Hex(b);
+        }
+}
+
+// The carries between lanes: long runs of lanes at exactly 2^52 - 1 that a
+// carry must ripple through, lanes above 2^52 that carry one, and lanes with
+// many bits above 52.
+TEST(Montgomery52, CarriesRippleThroughFullLanes) {
+    if (!arifmetic::detail::gUseIfma) GTEST_SKIP() << "this processor has no AVX-512 IFMA";
+    std::mt19937_64 rng(52);
+    for (int lanes = 8; lanes <= kMaxLanes52; lanes += 8)
+        for (int round = 0; round < 200; ++round) {
+            std::vector<Word> t(static_cast<std::size_t>(lanes));
+            for (int j = 0; j < lanes; ++j) {
+                switch ((rng() >> 7) % 5) {
+                    case 0: t[j] = kMask52; break;
+                    case 1: t[j] = kMask52 + 1 + rng() % 4096; break;
+                    case 2: t[j] = rng() >> 4; break;
+                    default: t[j] = round % 2 ? kMask52 : rng() & kMask52;
+                }
+            }
+            t[lanes - 1] &= kMask52 >> 2;  // room at the top for every carry
+            mpz_class want;
+            for (int j = lanes; j-- > 0;) want = (want << 52) + mpz_class(static_cast<unsigned long>(t[j]));
+            std::vector<Word> got = t;
+            arifmetic::detail::CarryLimbs52(got.data(), lanes);
+            for (Word limb : got) EXPECT_LE(limb, kMask52);
+            EXPECT_EQ(FromLimbs52(got), want) << lanes << " lanes, round " << round;
+        }
+}
+
+// The conversions to and from 52-bit limbs, at every word count.
+TEST(Montgomery52, LimbConversionsRoundTrip) {
+    for (int words = 1; words <= 33; ++words) {
+        const mpz_class v = RandomBits(64 * static_cast<unsigned long>(words));
+        const auto w = Words(v, static_cast<std::size_t>(words));
+        const int lanes = (64 * words + 51) / 52 / 8 * 8 + 8;
+        std::vector<Word> limbs(static_cast<std::size_t>(lanes), ~Word{0});
+        arifmetic::detail::ToLimbs52(w.data(), words, limbs.data(), lanes);
+        EXPECT_EQ(FromLimbs52(limbs), v);
+        std::vector<Word> back(static_cast<std::size_t>(words), ~Word{0});
+        arifmetic::detail::FromLimbs52(limbs.data(), lanes, back.data(), words);
+        EXPECT_EQ(back, w);
+    }
+}
+
+}  // namespace
