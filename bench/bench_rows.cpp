@@ -3,6 +3,7 @@
 // bench_defaults.cpp.)
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "ops.h"
 
@@ -35,6 +36,18 @@ void RegisterRows() {
         Args even = odd;
         mpz_clrbit(even.c.get_mpz_t(), 0);
         Family<PowModOp, Ours, Gmp, Openssl, BoostCppInt, BoostFixed>("BM_PowMod_even2048", even);
+    }
+    // PowMod at the records' full width and at half of it: base, exponent
+    // and odd modulus of 2080 bits (33 words) and of 1040 bits.
+    for (const int bits : {2080, 1040}) {
+        const auto v = SortedTriple(0x5008 + static_cast<std::uint64_t>(bits), bits);
+        Args in;
+        in.a = v[0];
+        in.b = v[1];
+        in.c = v[2];
+        mpz_setbit(in.c.get_mpz_t(), 0);
+        Family<PowModOp, Ours, Gmp, Openssl, BoostCppInt, BoostFixed>(
+            "BM_PowMod_odd" + std::to_string(bits), in);
     }
     // MulMod: 2080 x 2080 bits mod 2080 bits, A and B below C.
     {

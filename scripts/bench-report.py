@@ -48,6 +48,8 @@ ROWS = [
     ("PowMod, 2048-bit base, exponent and odd modulus", "BM_PowMod_odd2048"),
     ("PowMod, same with an even modulus", "BM_PowMod_even2048"),
     ("PowMod, the window's defaults (C even)", "BM_Defaults_PowMod"),
+    ("PowMod, 2080-bit base, exponent and odd modulus (33 words)", "BM_PowMod_odd2080"),
+    ("PowMod, 1040-bit base, exponent and odd modulus", "BM_PowMod_odd1040"),
     ("MulMod 2080 × 2080 mod 2080 bits", "BM_MulMod_2080"),
     ("DivMod 2080 / 1040 bits", "BM_DivMod_2080_1040"),
     ("Mul 2080 × 2080 bits (MulProduct)", "BM_Mul_2080"),
