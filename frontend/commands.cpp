@@ -219,14 +219,55 @@ std::string PerOperationLines(long long done, double seconds) {
            "\nОпераций в секунду: " + FormatRate(count / seconds);
 }
 
+namespace {
+
+const char* const kCancelledLine =
+    "Измерение отменено: время и результат — по выполненным повторениям";
+
+// The report's lines from the repetitions on, with the time line when given.
+std::string ReportBody(const TTimingRun& run, const std::string& timeLine) {
+    std::string body = RepetitionsLine(run.done, run.repetitions);
+    if (!timeLine.empty()) body += "\n" + timeLine;
+    const std::string figures = PerOperationLines(run.done, ElapsedSeconds(run));
+    if (!figures.empty()) body += "\n" + figures;
+    return body;
+}
+
+}  // namespace
+
 std::string TimingReport(const TTimingRun& run) {
     std::string report;
-    if (run.done < run.repetitions)
-        report = "Измерение отменено: время и результат — по выполненным повторениям\n";
-    report += RepetitionsLine(run.done, run.repetitions);
-    const std::string figures = PerOperationLines(run.done, ElapsedSeconds(run));
-    if (!figures.empty()) report += "\n" + figures;
-    return report;
+    if (run.done < run.repetitions) report = std::string(kCancelledLine) + "\n";
+    return report + ReportBody(run, {});
+}
+
+std::string FormatSeconds(long long milliseconds) {
+    std::string fraction = rtl::IntToStr(milliseconds % 1000);
+    fraction.insert(0, 3 - fraction.size(), '0');
+    return rtl::IntToStr(milliseconds / 1000) + "," + fraction + " с";
+}
+
+std::string FinishedRunReport(const TTimingRun& run) {
+    const std::string first = run.done < run.repetitions ? kCancelledLine : "Измерение завершено";
+    const std::string time =
+        "Время выполнения: " + FormatSeconds(rtl::MillisecondsBetween(run.t0, run.t1));
+    return first + "\n" + ReportBody(run, time);
+}
+
+std::string FormatRemaining(double seconds) {
+    const long long whole = std::max(1LL, std::llround(seconds));
+    if (whole < 60) return "≈ " + rtl::IntToStr(whole) + " с";
+    const long long minutes = std::llround(seconds / 60.0);
+    if (minutes < 60) return "≈ " + rtl::IntToStr(minutes) + " мин";
+    std::string text = "≈ " + rtl::IntToStr(minutes / 60) + " ч";
+    if (minutes % 60 != 0) text += " " + rtl::IntToStr(minutes % 60) + " мин";
+    return text;
+}
+
+std::string RemainingEstimate(long long done, long long total, double seconds) {
+    if (done <= 0 || !(seconds >= 1.0) || done >= total) return {};
+    const double left = static_cast<double>(total - done) * seconds / static_cast<double>(done);
+    return FormatRemaining(left);
 }
 
 }  // namespace obolochka

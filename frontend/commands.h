@@ -359,4 +359,24 @@ std::string PerOperationLines(long long done, double seconds);
 // repetitions run.
 std::string TimingReport(const TTimingRun& run);
 
+// The time of a run in seconds to the millisecond, with a decimal comma:
+// 2699 -> "2,699 с", 75250 -> "75,250 с" (minutes are not dropped).
+std::string FormatSeconds(long long milliseconds);
+
+// What the progress dialog shows once its run has ended, one line each: that
+// the measurement finished ("Измерение завершено") or the cancellation line
+// of TimingReport, the repetitions run of N, the time of the run in seconds
+// and the per-operation lines.
+std::string FinishedRunReport(const TTimingRun& run);
+
+// The time left of a run, rounded to what a waiting user needs: "≈ 40 с"
+// below a minute (at least "≈ 1 с"), "≈ 12 мин" below an hour, "≈ 1 ч 5 мин"
+// (or "≈ 2 ч") beyond.
+std::string FormatRemaining(double seconds);
+
+// The time left of a run that did done of total repetitions in the given
+// seconds, at the rate so far: empty in its first second, when the rate is
+// not yet worth extrapolating, or when nothing has run.
+std::string RemainingEstimate(long long done, long long total, double seconds);
+
 }  // namespace obolochka

@@ -6,7 +6,6 @@
 #include <QPalette>
 #include <QShortcut>
 #include <QSignalBlocker>
-#include <QToolTip>
 
 #include <algorithm>
 
@@ -32,9 +31,6 @@ const QColor kRed(255, 0, 0);
 // above keeps it, so that a dark desktop theme, whose light text would vanish
 // on them, leaves it readable.
 const QColor kWindowText(0, 0, 0);
-
-// How long the report of a watched timing run shows at the time field.
-constexpr int kReportShowTime = 10000;
 
 // The closest font at hand to the classic 8-point sans serif of the layout,
 // at its pixel height of 11, which the stored geometry was made for.
@@ -293,7 +289,7 @@ void TForm1::Button5Click() {
         const auto onlyMeasurement = measurements_->PauseSweep();
         TCommandTexts t = ReadTexts();
         obolochka::TTimingRun run;
-        bool watched = false;
+        std::unique_ptr<obolochka::TTimingDialog> watched;
         try {
             run = obolochka::PrepareTiming(t, CheckedOperation(obolochka::kTimingOrder));
             watched = obolochka::RunWatched(run, this);
@@ -304,21 +300,20 @@ void TForm1::Button5Click() {
         }
         WriteTexts(t);
         measurements_->AddTimingRun(run, t);
-        ShowTimingReport(run, watched);
+        ShowTimingReport(run, std::move(watched));
     });
 }
 
 // Edit9's hint (and so its accessible description) becomes the stored hint
-// followed by the run's report. After a run the user watched in the progress
-// dialog the report also shows at the field for a while, so that the figures,
-// and a cancellation, are seen without searching for them.
-void TForm1::ShowTimingReport(const obolochka::TTimingRun& run, bool watched) {
-    const QString report = timeHint_ + u'\n' + QString::fromStdString(obolochka::TimingReport(run)) +
-                           QStringLiteral("\nЗамеры по длинам: Ctrl+L");
-    ui->Edit9->setToolTip(report);
+// followed by the run's report. A run the user watched in the progress dialog
+// ends in that dialog, which stays as the run's report until it is closed, so
+// that its end, and a cancellation, are seen without searching for them.
+void TForm1::ShowTimingReport(const obolochka::TTimingRun& run,
+                              std::unique_ptr<obolochka::TTimingDialog> watched) {
+    ui->Edit9->setToolTip(timeHint_ + u'\n' + QString::fromStdString(obolochka::TimingReport(run)) +
+                          QStringLiteral("\nЗамеры по длинам: Ctrl+L"));
     if (watched)
-        QToolTip::showText(ui->Edit9->mapToGlobal(QPoint(0, ui->Edit9->height())), report,
-                           ui->Edit9, QRect(), kReportShowTime);
+        watched.release()->ShowReport(QString::fromStdString(obolochka::FinishedRunReport(run)));
 }
 
 void TForm1::FilterNumberField(QLineEdit* field, QLineEdit* count) {

@@ -7,12 +7,16 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "commands.h"
 
 class QLabel;
+namespace obolochka {
+class TTimingDialog;
+}
 class QLineEdit;
 class QRadioButton;
 
@@ -46,8 +50,9 @@ public slots:
     void Button2Click();
     // "Время выполнения": the timing command on the fields. Returns when the
     // run has ended; meanwhile the window repaints but takes no input, and a
-    // run that lasts half a second shows its progress and can be cancelled.
-    // Edit9's hint then tells the time per operation, and a cancellation.
+    // run that lasts half a second shows its progress and can be cancelled,
+    // and its dialog then stays as the run's report until it is closed.
+    // Edit9's hint tells the time per operation, and a cancellation.
     void Button5Click();
     // Fields A, B, C: drop every character but "0".."9", update the count.
     void Edit1Change();
@@ -92,7 +97,8 @@ private:
     void WriteTexts(const obolochka::TCommandTexts& t);
     obolochka::TOperation CheckedOperation(std::span<const obolochka::TOperation> order) const;
     QRadioButton* RadioButtonOf(obolochka::TOperation op) const;
-    void ShowTimingReport(const obolochka::TTimingRun& run, bool watched);
+    void ShowTimingReport(const obolochka::TTimingRun& run,
+                          std::unique_ptr<obolochka::TTimingDialog> watched);
     static void FilterNumberField(QLineEdit* field, QLineEdit* count);
     void SetCaption(QLabel* label, const QString& caption);
     // Shows or hides the C field with its label and the second answer field,

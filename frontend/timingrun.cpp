@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -91,8 +92,11 @@ TTimingDialog::TTimingDialog(long long repetitions, QWidget* parent)
       done_(new QLabel),
       bar_(new QProgressBar),
       elapsed_(new QLabel),
+      remaining_(new QLabel),
       perOperation_(new QLabel),
-      cancel_(new QPushButton(QStringLiteral("Отмена"))) {
+      report_(new QLabel),
+      cancel_(new QPushButton(QStringLiteral("Отмена"))),
+      close_(new QPushButton(QStringLiteral("Закрыть"))) {
     setWindowTitle(QStringLiteral("Время выполнения"));
     setAccessibleName(QStringLiteral("Ход измерения времени"));
     setWindowModality(Qt::ApplicationModal);
@@ -107,6 +111,14 @@ TTimingDialog::TTimingDialog(long long repetitions, QWidget* parent)
     cancel_->setAccessibleDescription(
         QStringLiteral("Остановить измерение: время и результат будут по выполненным повторениям"));
     connect(cancel_, &QPushButton::clicked, this, &TTimingDialog::reject);
+    remaining_->setAccessibleName(QStringLiteral("Осталось времени"));
+    report_->setAccessibleName(QStringLiteral("Итог измерения"));
+    report_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    report_->hide();
+    close_->setAccessibleName(QStringLiteral("Закрыть"));
+    close_->setAccessibleDescription(QStringLiteral("Закрыть итог измерения"));
+    close_->hide();
+    connect(close_, &QPushButton::clicked, this, &QDialog::accept);
 
     // Room for the longest texts, so that the dialog keeps its size.
     done_->setMinimumWidth(
@@ -116,10 +128,13 @@ TTimingDialog::TTimingDialog(long long repetitions, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cancel_);
+    buttons->addWidget(close_);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(report_);
     layout->addWidget(done_);
     layout->addWidget(bar_);
     layout->addWidget(elapsed_);
+    layout->addWidget(remaining_);
     layout->addWidget(perOperation_);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -132,10 +147,45 @@ void TTimingDialog::ShowProgress(long long done, long long milliseconds) {
     bar_->setValue(static_cast<int>(std::min<long long>(done, bar_->maximum())));
     const double seconds = static_cast<double>(milliseconds) / 1000.0;
     elapsed_->setText(QStringLiteral("Прошло времени: ") + FromUtf8(FormatDuration(seconds)));
+    const std::string left = RemainingEstimate(done, repetitions_, seconds);
+    remaining_->setText(left.empty() ? QString()
+                                     : QStringLiteral("Осталось времени: ") + FromUtf8(left));
     perOperation_->setText(FromUtf8(PerOperationLines(done, seconds)));
 }
 
+void TTimingDialog::ShowReport(const QString& report) {
+    reporting_ = true;
+    setAccessibleName(QStringLiteral("Итог измерения времени"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    for (QWidget* progress : {static_cast<QWidget*>(done_), static_cast<QWidget*>(bar_),
+                              static_cast<QWidget*>(elapsed_), static_cast<QWidget*>(remaining_),
+                              static_cast<QWidget*>(perOperation_), static_cast<QWidget*>(cancel_)})
+        progress->hide();
+    report_->setText(report);
+    report_->show();
+    close_->setDefault(true);
+    close_->show();
+    // The keys reach the focused button first, the dialog after it.
+    close_->installEventFilter(this);
+    installEventFilter(this);
+    show();
+    raise();
+    activateWindow();
+    close_->setFocus(Qt::OtherFocusReason);
+}
+
+bool TTimingDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (reporting_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+        static_cast<QKeyEvent*>(event)->isAutoRepeat())
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
 void TTimingDialog::reject() {
+    if (reporting_) {
+        QDialog::reject();
+        return;
+    }
     if (!cancel_->isEnabled()) return;
     cancel_->setEnabled(false);
     cancel_->setText(QStringLiteral("Останавливается…"));
@@ -144,15 +194,16 @@ void TTimingDialog::reject() {
 
 // ---- The run ----------------------------------------------------------------------
 
-bool RunWatched(TTimingRun& run, QWidget* window) {
+std::unique_ptr<TTimingDialog> RunWatched(TTimingRun& run, QWidget* window) {
     std::atomic<long long> progress{run.done};
     std::atomic<bool> cancel{false};
     std::atomic<bool> finished{false};
     std::exception_ptr failure;
 
-    TTimingDialog dialog(run.repetitions, window);
-    QObject::connect(&dialog, &TTimingDialog::cancelRequested, &dialog,
-                     [&cancel] { cancel.store(true); });
+    auto owned = std::make_unique<TTimingDialog>(run.repetitions, window);
+    TTimingDialog& dialog = *owned;
+    const auto connection = QObject::connect(&dialog, &TTimingDialog::cancelRequested, &dialog,
+                                             [&cancel] { cancel.store(true); });
     const TInputGuard guard(window, &dialog);
 
     // The window's thread looks at the atomics on a timer: often while the
@@ -194,9 +245,10 @@ bool RunWatched(TTimingRun& run, QWidget* window) {
     // quits; then the run stops after its current chunk.
     cancel.store(true);
     worker.join();
-    dialog.hide();
+    QObject::disconnect(connection);
     if (failure) std::rethrow_exception(failure);
-    return shown;
+    if (!shown) owned.reset();
+    return owned;
 }
 
 }  // namespace obolochka

@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 #include "commands.h"
 
 class QLabel;
@@ -22,9 +24,11 @@ inline constexpr int kProgressInterval = 100;
 inline constexpr int kEndPollInterval = 5;
 
 // The progress dialog of a long timing run: repetitions done of N with a bar,
-// the time so far, the time per operation and operations per second so far,
-// and Cancel. Cancel, Esc and the window's close button only ask for the run
-// to stop; the dialog stays until the run has stopped.
+// the time so far and an estimate of the time left, the time per operation
+// and operations per second so far, and Cancel. Cancel, Esc and the window's
+// close button only ask for the run to stop; the dialog stays until the run
+// has stopped. Then it becomes the run's report, which stays, modal, until
+// the user closes it.
 class TTimingDialog : public QDialog {
     Q_OBJECT
 
@@ -34,19 +38,33 @@ public:
     // Shows done repetitions after the given milliseconds.
     void ShowProgress(long long done, long long milliseconds);
 
-    // Asks for the run to stop (once), and says so on the button.
+    // Turns the dialog into the report of its ended run: the report's text
+    // and "Закрыть", which has the focus; Enter, Esc and the close button
+    // close it, and then it deletes itself. Keys that repeat because they
+    // are held down (since before the run ended, say) do nothing.
+    void ShowReport(const QString& report);
+
+    // During the run asks for it to stop (once), and says so on the button;
+    // on the report closes the dialog.
     void reject() override;
 
 signals:
     void cancelRequested();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     long long repetitions_;
+    bool reporting_ = false;
     QLabel* done_;
     QProgressBar* bar_;
     QLabel* elapsed_;
+    QLabel* remaining_;
     QLabel* perOperation_;
+    QLabel* report_;
     QPushButton* cancel_;
+    QPushButton* close_;
 };
 
 // Runs run's remaining repetitions with RunRepetitions on a worker thread and
@@ -56,7 +74,8 @@ private:
 // only the dialog, which shows once the run has lasted kProgressDelay, takes
 // input). The worker owns run until it ends and touches nothing of Qt; the
 // threads share only atomics.
-// Returns whether the progress dialog was shown.
-bool RunWatched(TTimingRun& run, QWidget* window);
+// Returns the progress dialog when it was shown, still on the screen, for
+// the caller to turn into the report (ShowReport); nullptr otherwise.
+std::unique_ptr<TTimingDialog> RunWatched(TTimingRun& run, QWidget* window);
 
 }  // namespace obolochka

@@ -314,6 +314,51 @@ TEST(TimingFigures, Report) {
     for (const auto& c : cases) EXPECT_EQ(TimingReport(c.run), c.report) << c.name;
 }
 
+// What the progress dialog shows once the run has ended: the time in seconds
+// to the millisecond, minutes not dropped.
+TEST(TimingFigures, FinishedRunReport) {
+    EXPECT_EQ(FinishedRunReport(RunOf(1000, 1000, 2.51)),
+              "Измерение завершено\n"
+              "Выполнено повторений: 1000 из 1000\n"
+              "Время выполнения: 2,510 с\n"
+              "Время одной операции: 2,51 мс\n"
+              "Операций в секунду: 398");
+    EXPECT_EQ(FinishedRunReport(RunOf(603, 1000000, 2.699)),
+              "Измерение отменено: время и результат — по выполненным повторениям\n"
+              "Выполнено повторений: 603 из 1000000\n"
+              "Время выполнения: 2,699 с\n"
+              "Время одной операции: 4,48 мс\n"
+              "Операций в секунду: 223");
+    EXPECT_EQ(FinishedRunReport(RunOf(0, 0, 0.0)),
+              "Измерение завершено\nВыполнено повторений: 0 из 0\nВремя выполнения: 0,000 с");
+    const struct {
+        long long milliseconds;
+        const char* shown;
+    } cases[] = {{2699, "2,699 с"}, {2005, "2,005 с"}, {75250, "75,250 с"}, {7, "0,007 с"}, {0, "0,000 с"}};
+    for (const auto& c : cases) EXPECT_EQ(FormatSeconds(c.milliseconds), c.shown) << c.milliseconds;
+}
+
+// The time left: whole seconds below a minute, minutes below an hour, then
+// hours and minutes; rounded at each boundary to the larger unit.
+TEST(TimingFigures, RemainingTime) {
+    const struct {
+        double seconds;
+        const char* shown;
+    } cases[] = {
+        {40.2, "≈ 40 с"},     {0.2, "≈ 1 с"},        {59.4, "≈ 59 с"},      {59.6, "≈ 1 мин"},
+        {719.0, "≈ 12 мин"},  {3569.0, "≈ 59 мин"},  {3571.0, "≈ 1 ч"},     {3900.0, "≈ 1 ч 5 мин"},
+        {7200.0, "≈ 2 ч"},    {45000.0, "≈ 12 ч 30 мин"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatRemaining(c.seconds), c.shown) << c.seconds;
+
+    // At the rate so far; nothing in the first second or before anything ran.
+    EXPECT_EQ(RemainingEstimate(100, 1100, 4.0), "≈ 40 с");
+    EXPECT_EQ(RemainingEstimate(603, 1000000, 2.699), "≈ 1 ч 15 мин");
+    EXPECT_EQ(RemainingEstimate(500, 1000, 0.999), "");
+    EXPECT_EQ(RemainingEstimate(0, 1000, 5.0), "");
+    EXPECT_EQ(RemainingEstimate(1000, 1000, 5.0), "");
+}
+
 // The report of a real run: the figures follow from its own clock readings.
 TEST(TimingFigures, ReportOfARun) {
     TCommandTexts t = Texts(kA, kB, kC, "2000");

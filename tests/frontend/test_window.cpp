@@ -10,7 +10,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,6 +24,7 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -183,6 +186,7 @@ public:
     bool sawDialog = false;
     bool cancelled = false;
     QStringList progressTexts;     // the dialog's texts, as shown
+    QList<QPair<qint64, QString>> estimates;  // ms into the run (about), time left shown
     int paintsAfterUpdate = 0;     // paint events of the window after update()
     int barMaximum = -1;            // the range of the dialog's bar
 
@@ -208,8 +212,12 @@ private:
             window_->update();
         }
         QString texts;
-        for (QLabel* label : dialog->findChildren<QLabel*>()) texts += label->text() + u'\n';
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            if (label->isVisible()) texts += label->text() + u'\n';
         progressTexts << texts;
+        // What the estimate said, and how long the run had gone by then.
+        estimates << qMakePair(shown_.elapsed() + 500,
+                               Accessible<QLabel>(dialog, QAccessible::StaticText, "Осталось времени")->text());
         barMaximum = Accessible<QProgressBar>(dialog, QAccessible::ProgressBar, "Выполнено повторений")->maximum();
         if (shown_.elapsed() >= cancelAfter_) {
             cancelled = true;
@@ -858,12 +866,11 @@ private slots:
         Radio("Возведение в степень")->click();
         Field("Число повторений")->setText("1000000");
 
-        TRunWatcher run(form_.get(), 300);
+        TRunWatcher run(form_.get(), 900);
         QTest::mouseClick(Button("Время выполнения"), Qt::LeftButton);
         QVERIFY(boxes.boxes.isEmpty());
         QVERIFY(run.sawDialog);
         QVERIFY(run.cancelled);
-        QVERIFY(QApplication::activeModalWidget() == nullptr);  // the dialog has gone
 
         // The dialog showed how far the run was, of N, with the time so far.
         QVERIFY(!run.progressTexts.isEmpty());
@@ -872,39 +879,118 @@ private slots:
                  qPrintable(last));
         QVERIFY2(last.contains(QRegularExpression("\nПрошло времени: [0-9,]+ (мс|с)\n")), qPrintable(last));
         QCOMPARE(run.barMaximum, 1000000);
+        // The estimate of the time left: none in the run's first second, then
+        // one from the rate so far (this run would take many minutes).
+        QVERIFY(!run.estimates.isEmpty());
+        QVERIFY2(run.estimates.first().second.isEmpty(), qPrintable(run.estimates.first().second));
+        const QString estimate = run.estimates.last().second;
+        QVERIFY2(QRegularExpression("^Осталось времени: ≈ (\\d+ с|\\d+ мин|\\d+ ч( \\d+ мин)?)$")
+                     .match(estimate)
+                     .hasMatch(),
+                 qPrintable(estimate));
+        QVERIFY2(last.contains(estimate + u'\n'), qPrintable(last));
 
         // It repainted, and nothing typed or clicked meanwhile reached it.
         QVERIFY(run.paintsAfterUpdate > 0);
         QCOMPARE(Field("Число A")->text(), a);
         QVERIFY(Radio("Возведение в степень")->isChecked());
 
-        // The time of the repetitions run, and the report that says how many.
+        // The time of the repetitions run, and the hint that says how many.
         QLineEdit* time = Field("Измеренное время");
         QVERIFY2(QRegularExpression("^\\d+:\\d+$").match(time->text()).hasMatch(), qPrintable(time->text()));
-        const QString report = time->toolTip();
-        QVERIFY2(report.startsWith(kTimeHint + "\nИзмерение отменено: время и результат — по "
-                                               "выполненным повторениям\n"),
-                 qPrintable(report));
-        const auto done = QRegularExpression("\nВыполнено повторений: (\\d+) из 1000000\n").match(report);
-        QVERIFY2(done.hasMatch(), qPrintable(report));
+        const QString hint = time->toolTip();
+        QVERIFY2(hint.startsWith(kTimeHint + "\nИзмерение отменено: время и результат — по "
+                                             "выполненным повторениям\n"),
+                 qPrintable(hint));
+        const auto done = QRegularExpression("\nВыполнено повторений: (\\d+) из 1000000\n").match(hint);
+        QVERIFY2(done.hasMatch(), qPrintable(hint));
         QVERIFY(done.captured(1).toLongLong() >= 1);
         QVERIFY(done.captured(1).toLongLong() < 1000000);
         QVERIFY2(QRegularExpression("\nВремя одной операции: [0-9,]+ (нс|мкс|мс|с)\n"
                                     "Операций в секунду: [0-9 ,]+\n"
                                     "Замеры по длинам: Ctrl\\+L$")
-                     .match(report)
+                     .match(hint)
                      .hasMatch(),
-                 qPrintable(report));
-        QCOMPARE(AccessibleText(time, QAccessible::Description), report);
-        // The report shows at the field, as a hint would.
-        QVERIFY(QToolTip::isVisible());
-        QCOMPARE(QToolTip::text(), report);
+                 qPrintable(hint));
+        QCOMPARE(AccessibleText(time, QAccessible::Description), hint);
+
+        // The dialog stays, modal, as the run's report: the cancellation line,
+        // the repetitions, the time of the field in seconds, the figures.
+        QWidget* dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog != nullptr);
+        QCOMPARE(AccessibleText(dialog, QAccessible::Name), QStringLiteral("Итог измерения времени"));
+        const auto* report = Accessible<QLabel>(dialog, QAccessible::StaticText, "Итог измерения");
+        const QStringList lines = report->text().split(u'\n');
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines[0], QStringLiteral("Измерение отменено: время и результат — по выполненным повторениям"));
+        QCOMPARE(lines[1], "Выполнено повторений: " + done.captured(1) + " из 1000000");
+        QString seconds = time->text();
+        seconds.replace(QRegularExpression(":(\\d+)$"), ",00\\1");
+        seconds.replace(QRegularExpression(",0*(\\d{3})$"), ",\\1");
+        QCOMPARE(lines[2], "Время выполнения: " + seconds + " с");
+        QVERIFY2(hint.contains(u'\n' + lines[3] + u'\n' + lines[4] + u'\n'), qPrintable(report->text()));
+        QVERIFY(report->isVisible());
+        QTest::qWait(1100);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!QToolTip::isVisible());  // no tooltip of the report
+
+        // «Закрыть» has the focus; keys that repeat while held down do not
+        // close the report, a fresh Enter does.
+        auto* close = Accessible<QPushButton>(dialog, QAccessible::Button, "Закрыть");
+        QCOMPARE(QApplication::focusWidget(), close);
+        QPointer<QWidget> alive(dialog);
+        for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Escape), int(Qt::Key_Space)}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(close, &press);
+            QApplication::sendEvent(close, &release);
+        }
+        QVERIFY(alive && dialog->isVisible());
+        QTest::keyClick(close, Qt::Key_Return);
+        QTRY_VERIFY(alive.isNull());  // closed and gone
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
 
         // The result of a repeated power is that of one calculation.
         const QString timed = Field("Ответ")->text();
         QVERIFY(QRegularExpression("^[0-9]+$").match(timed).hasMatch());
         Button("Вычислить")->click();
         QCOMPARE(Field("Ответ")->text(), timed);
+    }
+
+    // A watched run that ends by itself: the report's first line says so,
+    // and Esc closes it.
+    void timingRunFinished() {
+        TBoxWatcher boxes;
+        Field("Число A")->setText(Digits617("9876543210"));
+        Field("Число B")->setText(Digits617("1357924680"));
+        Field("Число C")->setText(Digits617("2468013579"));
+        Radio("Возведение в степень")->click();
+        // Some 0.7 s of powers: time one, then as many as fill that.
+        Field("Число повторений")->setText("20");
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(Button("Время выполнения"), Qt::LeftButton);
+        const double each = std::max<double>(1.0, double(clock.elapsed())) / 20.0;
+        QVERIFY(QApplication::activeModalWidget() == nullptr);  // short: no dialog
+        const int n = std::clamp(int(1200.0 / each), 20, 1000000);
+        Field("Число повторений")->setText(QString::number(n));
+
+        TRunWatcher run(form_.get(), 1000000);
+        QTest::mouseClick(Button("Время выполнения"), Qt::LeftButton);
+        QVERIFY(boxes.boxes.isEmpty());
+        QVERIFY(run.sawDialog);
+        QWidget* dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog != nullptr);
+        const auto* report = Accessible<QLabel>(dialog, QAccessible::StaticText, "Итог измерения");
+        const QStringList lines = report->text().split(u'\n');
+        QCOMPARE(lines.value(0), QStringLiteral("Измерение завершено"));
+        QCOMPARE(lines.value(1), QStringLiteral("Выполнено повторений: %1 из %1").arg(n));
+        QVERIFY2(QRegularExpression("^Время выполнения: \\d+,\\d{3} с$").match(lines.value(2)).hasMatch(),
+                 qPrintable(report->text()));
+        QPointer<QWidget> alive(dialog);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(alive.isNull());
+        QVERIFY(!Field("Измеренное время")->toolTip().contains("отменено"));
     }
 
     void timingShortRun_data() {

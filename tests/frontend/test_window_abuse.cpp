@@ -477,6 +477,7 @@ struct TStats {
     long long actions = 0, steps = 0, keystrokes = 0, pastes = 0, longPastes = 0, inserts = 0;
     long long switches = 0, calculations = 0, calculationRefusals = 0, timings = 0;
     long long timingRefusals = 0, conversionErrors = 0, boxes = 0, emptyRepetitionBoxes = 0;
+    long long reports = 0;  // reports of timing runs long enough to show their progress
     // Shown results by operation, indexed by the radio button's number.
     long long calculationsBy[8] = {}, timingsBy[8] = {};
     long long changedBy[3] = {};  // switches that changed the operation: mouse, arrow keys, Space
@@ -584,6 +585,17 @@ private:
     }
 
     void CheckBoxes(std::size_t before, const std::vector<QString>& expected) {
+        // A run long enough to show its progress ends in its report, which
+        // the user reads and closes.
+        if (QWidget* modal = QApplication::activeModalWidget();
+            modal != nullptr && modal->accessibleName() == QStringLiteral("Итог измерения времени")) {
+            QPointer<QWidget> report(modal);
+            for (auto* button : modal->findChildren<QPushButton*>())
+                if (button->isVisible() && button->accessibleName() == QStringLiteral("Закрыть"))
+                    button->click();
+            if (!report.isNull() && report->isVisible()) Fail("the report of a timing run does not close");
+            ++stats.reports;
+        }
         if (QWidget* modal = QApplication::activeModalWidget())
             Fail("a modal window is still open: " + Shown(modal->windowTitle()));
         std::vector<TShownBox> shown(closer_.boxes.begin() + static_cast<std::ptrdiff_t>(before),
@@ -1326,10 +1338,11 @@ private slots:
             "%lld switches of the operation); commands checked against GMP: %lld calculations "
             "shown, %lld refused, %lld timing runs shown, %lld refused, %lld conversion errors of "
             "the repetition text; %lld error boxes read and closed (%lld of an emptied repetition "
-            "count); nothing lost\n",
+            "count, %lld reports of long timing runs); nothing lost\n",
             static_cast<unsigned long long>(seed), s.actions, seconds, s.steps, s.keystrokes,
             s.pastes, s.inserts, s.longPastes, s.switches, s.calculations, s.calculationRefusals,
-            s.timings, s.timingRefusals, s.conversionErrors, s.boxes, s.emptyRepetitionBoxes);
+            s.timings, s.timingRefusals, s.conversionErrors, s.boxes, s.emptyRepetitionBoxes,
+            s.reports);
         std::printf("test_window_abuse: the operation changed %lld times by a click, %lld by the "
                     "arrow keys, %lld by Space\n",
                     s.changedBy[0], s.changedBy[1], s.changedBy[2]);
