@@ -111,6 +111,10 @@ TTimingDialog::TTimingDialog(long long repetitions, QWidget* parent)
     cancel_->setAccessibleDescription(
         QStringLiteral("Остановить измерение: время и результат будут по выполненным повторениям"));
     connect(cancel_, &QPushButton::clicked, this, &TTimingDialog::reject);
+    // The keys reach the focused button first, the dialog after it.
+    for (QObject* keys : {static_cast<QObject*>(this), static_cast<QObject*>(cancel_),
+                          static_cast<QObject*>(close_)})
+        keys->installEventFilter(this);
     remaining_->setAccessibleName(QStringLiteral("Осталось времени"));
     report_->setAccessibleName(QStringLiteral("Итог измерения"));
     report_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -156,6 +160,9 @@ void TTimingDialog::ShowProgress(long long done, long long milliseconds) {
 void TTimingDialog::ShowReport(const QString& report) {
     reporting_ = true;
     setAccessibleName(QStringLiteral("Итог измерения времени"));
+    // The report keeps the dialog's width; a longer line wraps.
+    report_->setWordWrap(true);
+    report_->setFixedWidth(bar_->width());
     setAttribute(Qt::WA_DeleteOnClose);
     for (QWidget* progress : {static_cast<QWidget*>(done_), static_cast<QWidget*>(bar_),
                               static_cast<QWidget*>(elapsed_), static_cast<QWidget*>(remaining_),
@@ -165,9 +172,6 @@ void TTimingDialog::ShowReport(const QString& report) {
     report_->show();
     close_->setDefault(true);
     close_->show();
-    // The keys reach the focused button first, the dialog after it.
-    close_->installEventFilter(this);
-    installEventFilter(this);
     show();
     raise();
     activateWindow();
@@ -175,10 +179,21 @@ void TTimingDialog::ShowReport(const QString& report) {
 }
 
 bool TTimingDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (reporting_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
-        static_cast<QKeyEvent*>(event)->isAutoRepeat())
-        return true;
-    return QDialog::eventFilter(watched, event);
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return QDialog::eventFilter(watched, event);
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    // A key held down repeats as presses marked as such or, where the window
+    // system gives no such mark in time, as a release and a press at the
+    // same moment.
+    const bool repeats =
+        key->isAutoRepeat() ||
+        (event->type() == QEvent::KeyPress && key->key() == lastRelease_ &&
+         key->timestamp() - lastReleaseTime_ <= kRepeatGap);
+    if (event->type() == QEvent::KeyRelease) {
+        lastRelease_ = key->key();
+        lastReleaseTime_ = key->timestamp();
+    }
+    return reporting_ && repeats;
 }
 
 void TTimingDialog::reject() {

@@ -22,6 +22,10 @@ namespace obolochka {
 inline constexpr int kProgressDelay = 500;
 inline constexpr int kProgressInterval = 100;
 inline constexpr int kEndPollInterval = 5;
+// The longest pause, in milliseconds, between a key's release and its press
+// that still counts as the key repeating while held down: no hand lets a key
+// go and presses it again as fast.
+inline constexpr quint64 kRepeatGap = 5;
 
 // The progress dialog of a long timing run: repetitions done of N with a bar,
 // the time so far and an estimate of the time left, the time per operation
@@ -57,6 +61,8 @@ protected:
 private:
     long long repetitions_;
     bool reporting_ = false;
+    int lastRelease_ = 0;                  // the key released last, and when
+    quint64 lastReleaseTime_ = 0;
     QLabel* done_;
     QProgressBar* bar_;
     QLabel* elapsed_;

@@ -9,7 +9,8 @@ set -euo pipefail
 run_packages=(build-essential cmake ninja-build qt6-base-dev qt6-charts-dev libqt6opengl6-dev
               fonts-liberation2)
 test_packages=(libgtest-dev libgmp-dev libbenchmark-dev libssl-dev libboost-dev
-               xvfb xauth x11-apps clang libclang-rt-14-dev desktop-file-utils)
+               xvfb xauth x11-apps openbox xdotool clang libclang-rt-14-dev
+               desktop-file-utils)
 
 packages=("${run_packages[@]}")
 [ "${1:-run}" = test ] && packages+=("${test_packages[@]}")

@@ -946,6 +946,17 @@ private slots:
             QApplication::sendEvent(close, &release);
         }
         QVERIFY(alive && dialog->isVisible());
+        // Where the window system does not mark them, repeats come as a
+        // release and a press at the same moment.
+        for (int key : {int(Qt::Key_Escape), int(Qt::Key_Return)}) {
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            release.setTimestamp(100000);
+            press.setTimestamp(100001);
+            QApplication::sendEvent(close, &release);
+            QApplication::sendEvent(close, &press);
+        }
+        QVERIFY(alive && dialog->isVisible());
         QTest::keyClick(close, Qt::Key_Return);
         QTRY_VERIFY(alive.isNull());  // closed and gone
         QVERIFY(QApplication::activeModalWidget() == nullptr);
