@@ -1,0 +1,110 @@
+#include "wholenumber.h"
+
+#include <QAction>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+
+namespace obolochka {
+
+namespace {
+
+bool IsNumber(const QString& text) {
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; });
+}
+
+// The view of the number. What it copies (or drags) is the selection without
+// the spaces between the groups, so that the digits go on as a number.
+class TGroupedView : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    QMimeData* createMimeDataFromSelection() const override {
+        auto* copied = new QMimeData;
+        copied->setText(textCursor().selectedText().remove(u' '));
+        return copied;
+    }
+};
+
+}  // namespace
+
+QString GroupedDigits(const QString& text) {
+    if (!IsNumber(text)) return text;
+    QString grouped;
+    grouped.reserve(text.size() + text.size() / 3);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (i > 0 && (text.size() - i) % 3 == 0) grouped += u' ';
+        grouped += text[i];
+    }
+    return grouped;
+}
+
+QString DigitCountPhrase(const QString& text) {
+    const auto n = text.size();
+    const auto lastTwo = n % 100, last = n % 10;
+    const bool teen = lastTwo >= 11 && lastTwo <= 14;
+    const QString count = QString::number(n) + u' ';
+    if (!IsNumber(text)) {
+        if (!teen && last == 1) return count + QStringLiteral("символ");
+        if (!teen && last >= 2 && last <= 4) return count + QStringLiteral("символа");
+        return count + QStringLiteral("символов");
+    }
+    if (!teen && last == 1) return count + QStringLiteral("цифра");
+    if (!teen && last >= 2 && last <= 4) return count + QStringLiteral("цифры");
+    return count + QStringLiteral("цифр");
+}
+
+TWholeNumberWindow::TWholeNumberWindow(const QString& fieldName, const QString& text,
+                                       QWidget* parent)
+    : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Число целиком"));
+    setAccessibleName(QStringLiteral("Число целиком"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    auto* heading = new QLabel(fieldName + QStringLiteral(": ") + DigitCountPhrase(text));
+    heading->setAccessibleName(QStringLiteral("Число цифр"));
+
+    auto* view = new TGroupedView(GroupedDigits(text));
+    view->setAccessibleName(QStringLiteral("Цифры числа"));
+    view->setAccessibleDescription(fieldName);
+    view->setReadOnly(true);
+    view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    view->setWordWrapMode(QTextOption::WordWrap);
+    QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    digits.setPointSizeF(std::max(digits.pointSizeF(), 11.0));
+    view->setFont(digits);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(heading);
+    layout->addWidget(view);
+    // Room for some 60 characters a line and a dozen lines: a 626-digit
+    // number in groups fills about fourteen.
+    const QFontMetrics metrics(digits);
+    resize(metrics.horizontalAdvance(QString(64, u'0')) + 40, 15 * metrics.lineSpacing() + 60);
+    view->setFocus();
+}
+
+void OfferWholeNumber(QLineEdit* field) {
+    field->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(field, &QWidget::customContextMenuRequested, field, [field](QPoint at) {
+        const std::unique_ptr<QMenu> menu(field->createStandardContextMenu());
+        menu->addSeparator();
+        QAction* whole = menu->addAction(QStringLiteral("Показать целиком…"));
+        whole->setEnabled(!field->text().isEmpty());
+        if (menu->exec(field->mapToGlobal(at)) != whole) return;
+        auto* window = new TWholeNumberWindow(field->accessibleName(), field->text(), field->window());
+        window->show();
+    });
+}
+
+}  // namespace obolochka
