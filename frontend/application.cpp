@@ -4,10 +4,12 @@
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QToolTip>
+#include <QTranslator>
 #include <QWidget>
 
 #include <memory>
@@ -97,6 +99,16 @@ protected:
 
 }  // namespace
 
+bool LoadQtTranslations() {
+    auto* translator = new QTranslator(qApp);
+    if (!translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    return true;
+}
+
 QString TitleFromFileName(const QString& path) {
     QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.indexOf(u'.');
@@ -137,6 +149,7 @@ void SetUpApplication() {
     QGuiApplication::setDesktopFileName(QStringLiteral("bigcalc"));
 
     QApplication::setStyle(new TProgramStyle);
+    LoadQtTranslations();
 }
 
 }  // namespace obolochka

@@ -29,10 +29,16 @@ QString ApplicationTitle();
 // has none, so a control outside every container with a hint shows nothing.
 QString HintOf(const QWidget* widget);
 
-// Installs the program's icon and style on the application and makes hints
-// show after kHintPause and stay for kHintHidePause, with the text HintOf
-// gives, in the desktop's tooltip colours. Needs a QApplication; does nothing
-// the second time.
+// Installs Qt's own Russian texts (context menus, standard buttons) from
+// Qt's translation qtbase_ru, whatever the desktop's language, as the window
+// is Russian. Returns false, leaving Qt's texts English, when the file is
+// not installed (Debian's qt6-translations-l10n).
+bool LoadQtTranslations();
+
+// Installs the program's icon and style on the application, Qt's Russian
+// texts (LoadQtTranslations), and makes hints show after kHintPause and stay
+// for kHintHidePause, with the text HintOf gives, in the desktop's tooltip
+// colours. Needs a QApplication; does nothing the second time.
 void SetUpApplication();
 
 }  // namespace obolochka

@@ -60,7 +60,8 @@ package)
     [ "$(dpkg-deb -f "$deb" Package)" = bigcalc ] || fail "package name $(dpkg-deb -f "$deb" Package)"
     [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
     depends=$(dpkg-deb -f "$deb" Depends)
-    for package in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins fonts-liberation2; do
+    for package in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins fonts-liberation2 \
+                   qt6-translations-l10n; do
         grep -q "\b$package\b" <<<"$depends" || fail "Depends lacks $package: $depends"
     done
     dpkg-deb -x "$deb" "$work/unpacked"
