@@ -12,9 +12,11 @@
 #include "application.h"
 #include "errorbox.h"
 #include "measurewindow.h"
+#include "pastenote.h"
 #include "rtl.h"
 #include "timingrun.h"
 #include "ui_obolochka.h"
+#include "wholenumber.h"
 
 using obolochka::RunHandler;
 using obolochka::TCommandTexts;
@@ -115,6 +117,7 @@ TForm1::TForm1(TForm1** reference) : QWidget(nullptr), ui(new Ui::TForm1) {
     ui->setupUi(this);
     timeHint_ = ui->Edit9->toolTip();
     SetUpLook();
+    dropNote_ = new obolochka::TDropNote(this);
 
     ui->Edit5->hide();  // shown for the division only
     ui->Splitter1->setControl(ui->GroupBox1);
@@ -210,6 +213,10 @@ void TForm1::ConnectHandlers() {
     }
 
     connect(ui->Splitter1, &TSplitter::moved, this, &TForm1::SplitterMoved);
+
+    // A long number is read whole from the context menu of its field.
+    for (QLineEdit* wide : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit4, ui->Edit5})
+        obolochka::OfferWholeNumber(wide);
 }
 
 // ---- Layout -----------------------------------------------------------------
@@ -317,8 +324,13 @@ void TForm1::ShowTimingReport(const obolochka::TTimingRun& run,
 }
 
 void TForm1::FilterNumberField(QLineEdit* field, QLineEdit* count) {
-    const QString digits = DigitsOf(field->text());
-    if (digits != field->text()) DropNonDigits(field);
+    const QString text = field->text();
+    const QString digits = DigitsOf(text);
+    if (digits != text) {
+        DropNonDigits(field);
+        const QString note = obolochka::DropNote(text);
+        if (!note.isEmpty()) dropNote_->ShowAt(field, note);
+    }
     ShowText(count, CountOf(digits));
 }
 

@@ -15,6 +15,7 @@
 
 class QLabel;
 namespace obolochka {
+class TDropNote;
 class TTimingDialog;
 }
 class QLineEdit;
@@ -99,7 +100,9 @@ private:
     QRadioButton* RadioButtonOf(obolochka::TOperation op) const;
     void ShowTimingReport(const obolochka::TTimingRun& run,
                           std::unique_ptr<obolochka::TTimingDialog> watched);
-    static void FilterNumberField(QLineEdit* field, QLineEdit* count);
+    // Drops a number field's non-digits, pointing out a change of the number
+    // with the drop note, and writes its count.
+    void FilterNumberField(QLineEdit* field, QLineEdit* count);
     void SetCaption(QLabel* label, const QString& caption);
     // Shows or hides the C field with its label and the second answer field,
     // and captions the answer, as the chosen operation needs.
@@ -118,4 +121,5 @@ private:
     // The radio button of each operation, in the rows' order.
     std::array<QRadioButton*, obolochka::kOperationCount> radioButtons_{};
     QString timeHint_;  // Edit9's hint as stored, which every report extends
+    obolochka::TDropNote* dropNote_ = nullptr;
 };

@@ -9,9 +9,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
@@ -20,6 +22,7 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolTip>
 #include <QtTest>
@@ -32,6 +35,7 @@
 #include "application.h"
 #include "errorbox.h"
 #include "obolochka.h"
+#include "pastenote.h"
 #include "splitter.h"
 
 namespace {
@@ -232,6 +236,44 @@ private:
     QElapsedTimer shown_;
     bool updateRequested_ = false;
 };
+
+// What a context menu offered: its entries' texts (without the "&" of their
+// shortcut letters and the key after the tab) and whether each was enabled.
+struct TMenuSeen {
+    QStringList texts;
+    QStringList enabled;
+};
+
+// Opens a widget's context menu as a right click does, reads it, and chooses
+// the entry with the given text (when there is one, enabled) or closes it.
+TMenuSeen ContextMenu(QWidget* widget, const QString& choose = {}) {
+    TMenuSeen seen;
+    QTimer::singleShot(50, widget, [&seen, choose] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) continue;
+            const QString text = action->text().remove(u'&').section(u'\t', 0, 0);
+            seen.texts << text;
+            if (action->isEnabled()) seen.enabled << text;
+            if (text == choose && action->isEnabled()) chosen = action;
+        }
+        if (chosen != nullptr) menu->setActiveAction(chosen);
+        QTest::keyClick(menu, chosen != nullptr ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    const QPoint at(10, widget->height() / 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &event);
+    return seen;
+}
+
+// The shown top-level window with the given accessible name, if any.
+QWidget* ShownWindow(const QString& name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->accessibleName() == name) return w;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -694,6 +736,81 @@ private slots:
         QVERIFY(watcher.boxes.isEmpty());
     }
 
+    void dropNote_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("initial");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("note");  // empty: none shows
+        const auto row = [](const char* name, const char* field, const char* initial, int caret,
+                            const QString& pasted, const QString& note) {
+            QTest::newRow(name) << QString(field) << QString(initial) << caret << pasted << note;
+        };
+        row("minus", "Число A", "", 0, "-42", "Удалены символы «-»: число стало 42");
+        row("decimal comma", "Число B", "", 0, "3,14", "Удалены символы «,»: число стало 314");
+        row("exponent", "Число C", "", 0, "1.5e10", "Удалены символы «.», «e»: число стало 1510");
+        row("hexadecimal", "Число A", "", 0, "0x1F", "Удалены символы «x», «F»: число стало 01");
+        row("into digits", "Число A", "1000", 2, "-", "Удалены символы «-»: число стало 1000");
+        row("nothing left", "Число B", "", 0, "abc", "Удалены символы «a», «b», «c»: число стало пустым");
+        row("comma, four digits", "Число A", "", 0, "1,2345", "Удалены символы «,»: число стало 12345");
+        row("comma before a point", "Число A", "", 0, "1,234.5", "Удалены символы «,», «.»: число стало 12345");
+        row("invisible", "Число A", "", 0, QString::fromUtf8("12\u200b3"), "Удалены символы «U+200B»: число стало 123");
+        row("long", "Число A", "", 0, "-" + QString(40, u'7'),
+            "Удалены символы «-»: число стало 77777777777777777777… (40 цифр)");
+        // Spaces and separators of groups of three drop silently.
+        row("spaces", "Число B", "", 0, " 1 000 000 ", QString());
+        row("no-break spaces", "Число B", "", 0, QString::fromUtf8("1\u00a0000\u00a0000"), QString());
+        row("commas", "Число C", "", 0, "1,234,567", QString());
+        row("apostrophes", "Число A", "", 0, "1'234'567", QString());
+        row("underscores", "Число A", "", 0, "1_234_567", QString());
+        row("tabs and lines", "Число A", "", 0, "\t12\r\n34\n", QString());
+        row("comma into digits", "Число A", "1234", 1, ",", QString());
+    }
+
+    // An edit that changes the number by dropping more than whitespace and
+    // group separators shows a note over the field's lower edge for a few
+    // seconds; the focus, the caret and the digits stay as without it.
+    void dropNote() {
+        QFETCH(QString, field);
+        QFETCH(QString, initial);
+        QFETCH(int, caret);
+        QFETCH(QString, pasted);
+        QFETCH(QString, note);
+        TBoxWatcher watcher;
+        QLineEdit* edit = Field(field);
+        edit->setText(initial);
+        edit->setFocus();
+        edit->setCursorPosition(caret);
+        QApplication::clipboard()->setText(pasted);
+        QTest::keySequence(edit, QKeySequence::Paste);
+        QString digits = pasted;
+        digits.remove(QRegularExpression("[^0-9]"));
+        QCOMPARE(edit->text(), initial.left(caret) + digits + initial.mid(caret));
+        QCOMPARE(edit->cursorPosition(), caret + digits.size());
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QVERIFY(watcher.boxes.isEmpty());
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+
+        auto* shown = Accessible<QLabel>(form_.get(), QAccessible::StaticText, "Удалённые символы");
+        QCOMPARE(shown->isVisible(), !note.isEmpty());
+        if (note.isEmpty()) return;
+        QCOMPARE(shown->text(), note);
+        QVERIFY(shown->window() == form_.get());  // inside the window, not a tooltip
+        // Over the field's lower edge, inside the window, all of it readable.
+        const QRect at(shown->mapTo(form_.get(), QPoint(0, 0)), shown->size());
+        const QRect fieldAt(edit->mapTo(form_.get(), QPoint(0, 0)), edit->size());
+        QVERIFY(at.top() > fieldAt.top() && at.top() < fieldAt.bottom());
+        QVERIFY(form_->rect().contains(at));
+        QVERIFY(shown->height() >= shown->heightForWidth(shown->width()));
+        // Typing goes on into the field, and the note goes after a while.
+        QTest::keyClick(edit, '5');
+        QCOMPARE(edit->text(), initial.left(caret) + digits + u'5' + initial.mid(caret));
+        if (QByteArray(QTest::currentDataTag()) != "minus") return;
+        QTest::qWait(obolochka::kDropNoteShowTime - 500);
+        QVERIFY(shown->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!shown->isVisible(), 2000);
+    }
+
     void programWrittenTextIsFiltered() {
         SetField("Edit1", "12a3");
         QCOMPARE(Edit("Edit1")->text(), QStringLiteral("123"));
@@ -1122,6 +1239,112 @@ private slots:
         QCOMPARE(result->selectedText(), expected);
         QTest::keySequence(result, QKeySequence::Copy);
         QCOMPARE(QApplication::clipboard()->text(), expected);
+    }
+
+    // ---- A long number, whole -------------------------------------------------------
+
+    void wholeNumber_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("heading");
+        // 626 digits: 2 in the first group, then 208 groups of three.
+        QString digits;
+        for (int i = 0; i < 626; ++i) digits += QChar(u'0' + (i * 7 + 3) % 10);
+        QTest::newRow("A") << "Число A" << "Сложить" << digits << "Число A: 626 цифр";
+        QTest::newRow("B") << "Число B" << "Сложить" << QString(301, u'5') << "Число B: 301 цифра";
+        QTest::newRow("C") << "Число C" << "Сложить" << QStringLiteral("1234") << "Число C: 4 цифры";
+        // 10^626 - 1 + 0: the answer's 626 nines; the quotient's 313 of them.
+        QTest::newRow("answer") << "Ответ" << "Сложить" << QString(626, u'9') << "Ответ: 626 цифр";
+        QTest::newRow("quotient") << "Частное" << "Целочисленное деление" << QString(626, u'9')
+                                  << "Частное: 626 цифр";
+    }
+
+    // Each wide field's context menu opens "Число целиком": every digit, in
+    // groups of three from the last, its count; a copy gives plain digits;
+    // the window keeps the number it opened with and changes nothing; Esc
+    // closes it.
+    void wholeNumber() {
+        QFETCH(QString, field);
+        QFETCH(QString, operation);
+        QFETCH(QString, number);
+        QFETCH(QString, heading);
+        TBoxWatcher boxes;
+        Radio(operation)->click();
+        QLineEdit* edit = Field(field);
+        if (field == "Ответ" || field == "Частное") {
+            Field("Число A")->setText(number);
+            Field("Число B")->setText(field == "Ответ" ? QStringLiteral("0") : QStringLiteral("1"));
+            Field("Число C")->setText(QString());
+            Button("Вычислить")->click();
+        } else {
+            edit->setText(number);
+        }
+        QCOMPARE(edit->text(), number);
+        QVERIFY(boxes.boxes.isEmpty());
+
+        const TMenuSeen menu = ContextMenu(edit, "Показать целиком…");
+        QVERIFY2(menu.texts.last() == "Показать целиком…", qPrintable(menu.texts.join(u'|')));
+        QWidget* window = ShownWindow("Число целиком");
+        QVERIFY(window != nullptr);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Число целиком"));
+        QCOMPARE(edit->text(), number);  // opening it changed nothing
+        QCOMPARE(Accessible<QLabel>(window, QAccessible::StaticText, "Число цифр")->text(), heading);
+        auto* view = Accessible<QPlainTextEdit>(window, QAccessible::EditableText, "Цифры числа");
+        QVERIFY(view->isReadOnly());
+        const QString shown = view->toPlainText();
+        QCOMPARE(QString(shown).remove(u' '), number);
+        const qsizetype lead = number.size() % 3 == 0 ? 3 : number.size() % 3;
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{%1}( \\d{3})*$").arg(lead)).match(shown).hasMatch(),
+                 qPrintable(shown));
+        // Wrapped to the window's width: no line wider than the view.
+        view->setFocus();
+        QVERIFY(view->document()->size().width() <= view->viewport()->width() + 1);
+
+        // All of it, and a part across a group space, copy as plain digits.
+        QTest::keySequence(view, QKeySequence::SelectAll);
+        QTest::keySequence(view, QKeySequence::Copy);
+        QCOMPARE(QApplication::clipboard()->text(), number);
+        if (number.size() >= 7) {
+            QTextCursor cursor = view->textCursor();
+            cursor.setPosition(static_cast<int>(lead) - 1);
+            cursor.setPosition(static_cast<int>(lead) + 6, QTextCursor::KeepAnchor);  // d_ddd_d
+            view->setTextCursor(cursor);
+            QTest::keySequence(view, QKeySequence::Copy);
+            QCOMPARE(QApplication::clipboard()->text(), number.mid(lead - 1, 5));
+        }
+
+        // Typing in it changes nothing; the main window may change meanwhile
+        // without changing it.
+        QTest::keyClicks(view, "12");
+        QCOMPARE(view->toPlainText(), shown);
+        Field("Число A")->setText("7");
+        Button("Вычислить")->click();
+        QCOMPARE(view->toPlainText(), shown);
+
+        QPointer<QWidget> alive(window);
+        QTest::keyClick(view, Qt::Key_Escape);
+        QTRY_VERIFY(alive.isNull());
+    }
+
+    // The entry is there but disabled while the field is empty.
+    void wholeNumberOfEmptyField() {
+        QVERIFY(Field("Ответ")->text().isEmpty());
+        const TMenuSeen menu = ContextMenu(Field("Ответ"), "Показать целиком…");
+        QVERIFY(menu.texts.contains("Показать целиком…"));
+        QVERIFY(!menu.enabled.contains("Показать целиком…"));
+        QVERIFY(ShownWindow("Число целиком") == nullptr);
+    }
+
+    // ---- Qt's own texts in Russian ----------------------------------------------------
+
+    // The fields' context menus speak Russian whatever the locale (the test
+    // runs with the C locale).
+    void qtTextsInRussian() {
+        const TMenuSeen menu = ContextMenu(Field("Число A"));
+        for (const char* entry : {"Отменить действие", "Копировать", "Вставить", "Выделить всё"})
+            QVERIFY2(menu.texts.contains(QString::fromUtf8(entry)), qPrintable(menu.texts.join(u'|')));
+        QVERIFY(!menu.texts.contains("Copy"));
     }
 
     // ---- Accessibility ------------------------------------------------------------
