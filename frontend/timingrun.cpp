@@ -196,6 +196,10 @@ bool TTimingDialog::eventFilter(QObject* watched, QEvent* event) {
     return reporting_ && repeats;
 }
 
+void TTimingDialog::done(int result) {
+    if (reporting_) QDialog::done(result);
+}
+
 void TTimingDialog::reject() {
     if (reporting_) {
         QDialog::reject();

@@ -51,6 +51,8 @@ public:
     // During the run asks for it to stop (once), and says so on the button;
     // on the report closes the dialog.
     void reject() override;
+    // Closes the dialog, on the report only: during the run it stays.
+    void done(int result) override;
 
 signals:
     void cancelRequested();

@@ -140,7 +140,7 @@ xdotool key Up Return
 await "Число целиком" 30 || fail "no window \"Число целиком\" from the answer's context menu"
 whole=$(visible "Число целиком" | head -n1)
 sleep 0.5
-shoot whole-number.png "$(around "$window" "$whole")"
+shoot whole-number.png "$(around "$whole")"
 xdotool key Escape
 await "Число целиком" 20 gone || fail "Esc did not close \"Число целиком\""
 

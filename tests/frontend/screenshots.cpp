@@ -1,10 +1,11 @@
 // Takes the screenshots in docs/ of the real window from the screen it runs
 // on (an Xvfb server, say):
 //   bigcalc_screenshots window OUT.png     the window as it starts
-//   bigcalc_screenshots progress OUT.png [CANCELLED.png]
+//   bigcalc_screenshots progress OUT.png
 //       a million powers of 2048-bit numbers, a second and a half into the
-//       run with its progress dialog; then Cancel, and the window with the
-//       report at its time field.
+//       run with its progress dialog; then Cancel.
+// (The report of the cancelled run is taken by report_xvfb.sh from the X
+// server's frame buffer.)
 // QT_SCALE_FACTOR sets the desktop scale as for the program.
 #include <QAccessible>
 #include <QApplication>
@@ -42,7 +43,7 @@ void Settle() { QTest::qWait(500); }
 
 QString Digits617(const char* pattern) { return QString::fromLatin1(pattern).repeated(62).left(617); }
 
-int Progress(TForm1& form, const QString& progressFile, const QString& cancelledFile) {
+int Progress(TForm1& form, const QString& progressFile) {
     form.findChild<QLineEdit*>("Edit1")->setText(Digits617("9876543210"));
     form.findChild<QLineEdit*>("Edit2")->setText(Digits617("1357924680"));
     form.findChild<QLineEdit*>("Edit3")->setText(Digits617("2468013579"));
@@ -60,19 +61,14 @@ int Progress(TForm1& form, const QString& progressFile, const QString& cancelled
         if (sinceShown.elapsed() < 1500) return;
         saved = SaveScreen(form.frameGeometry().united(dialog->frameGeometry()).adjusted(-8, -8, 8, 8),
                            progressFile);
-        for (QPushButton* button : dialog->findChildren<QPushButton*>()) button->click();
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Отмена")) button->click();
     });
     poll.start(20);
     form.findChild<QPushButton*>("Button5")->click();
     poll.stop();
     if (!saved) return 1;
-    if (cancelledFile.isEmpty()) return 0;
-    Settle();
-    QRect area = form.frameGeometry();
-    if (QToolTip::isVisible())
-        area = area.united(QRect(form.findChild<QLineEdit*>("Edit9")->mapToGlobal(QPoint(0, 0)),
-                                 QSize(480, 150)));
-    return SaveScreen(area.adjusted(-8, -8, 8, 8), cancelledFile) ? 0 : 1;
+    return 0;
 }
 
 }  // namespace
@@ -81,7 +77,7 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     const QStringList args = QApplication::arguments();
     if (args.size() < 3 || (args[1] != "window" && args[1] != "progress")) {
-        std::fprintf(stderr, "usage: %s window|progress OUT.png [CANCELLED.png]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s window|progress OUT.png\n", argv[0]);
         return 2;
     }
     TForm1 form;
@@ -89,5 +85,5 @@ int main(int argc, char* argv[]) {
     if (!QTest::qWaitForWindowExposed(&form)) return 1;
     Settle();
     if (args[1] == "window") return SaveScreen(form.frameGeometry(), args[2]) ? 0 : 1;
-    return Progress(form, args[2], args.value(3));
+    return Progress(form, args[2]);
 }
