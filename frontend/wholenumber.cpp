@@ -4,13 +4,13 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <memory>
+
+#include "fieldmenu.h"
 
 namespace obolochka {
 
@@ -95,16 +95,15 @@ TWholeNumberWindow::TWholeNumberWindow(const QString& fieldName, const QString& 
 }
 
 void OfferWholeNumber(QLineEdit* field) {
-    field->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(field, &QWidget::customContextMenuRequested, field, [field](QPoint at) {
-        const std::unique_ptr<QMenu> menu(field->createStandardContextMenu());
-        menu->addSeparator();
-        QAction* whole = menu->addAction(QStringLiteral("Показать целиком…"));
-        whole->setEnabled(!field->text().isEmpty());
-        if (menu->exec(field->mapToGlobal(at)) != whole) return;
+    auto* whole = new QAction(QStringLiteral("Показать целиком…"), field);
+    whole->setEnabled(!field->text().isEmpty());
+    QObject::connect(field, &QLineEdit::textChanged, whole,
+                     [whole](const QString& text) { whole->setEnabled(!text.isEmpty()); });
+    QObject::connect(whole, &QAction::triggered, field, [field] {
         auto* window = new TWholeNumberWindow(field->accessibleName(), field->text(), field->window());
         window->show();
     });
+    AddContextMenuAction(field, whole);
 }
 
 }  // namespace obolochka

@@ -30,7 +30,7 @@ public:
     TWholeNumberWindow(const QString& fieldName, const QString& text, QWidget* parent);
 };
 
-// Gives a field's context menu, after Qt's own actions, "Показать целиком…",
+// Adds "Показать целиком…" to a field's context menu (AddContextMenuAction),
 // disabled while the field is empty, which opens a TWholeNumberWindow on the
 // field's text, named by the field's accessible name.
 void OfferWholeNumber(QLineEdit* field);

@@ -248,9 +248,11 @@ struct TMenuSeen {
 // the entry with the given text (when there is one, enabled) or closes it.
 TMenuSeen ContextMenu(QWidget* widget, const QString& choose = {}) {
     TMenuSeen seen;
-    QTimer::singleShot(50, widget, [&seen, choose] {
+    bool handled = false;
+    const auto handle = [&seen, &handled, choose] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr) return;
+        if (menu == nullptr || handled) return;
+        handled = true;
         QAction* chosen = nullptr;
         for (QAction* action : menu->actions()) {
             if (action->isSeparator()) continue;
@@ -261,10 +263,17 @@ TMenuSeen ContextMenu(QWidget* widget, const QString& choose = {}) {
         }
         if (chosen != nullptr) menu->setActiveAction(chosen);
         QTest::keyClick(menu, chosen != nullptr ? Qt::Key_Return : Qt::Key_Escape);
-    });
+    };
+    // A menu that runs its own loop is read from inside it.
+    QTimer inside;
+    QObject::connect(&inside, &QTimer::timeout, handle);
+    inside.start(20);
     const QPoint at(10, widget->height() / 2);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
     QApplication::sendEvent(widget, &event);
+    handle();
+    if (!QTest::qWaitFor([&handled] { return handled; }, 3000)) qWarning("no context menu");
+    QTest::qWait(10);
     return seen;
 }
 
@@ -1284,7 +1293,7 @@ private slots:
         QVERIFY(boxes.boxes.isEmpty());
 
         const TMenuSeen menu = ContextMenu(edit, "Показать целиком…");
-        QVERIFY2(menu.texts.last() == "Показать целиком…", qPrintable(menu.texts.join(u'|')));
+        QVERIFY2(menu.enabled.contains("Показать целиком…"), qPrintable(menu.texts.join(u'|')));
         QWidget* window = ShownWindow("Число целиком");
         QVERIFY(window != nullptr);
         QCOMPARE(window->windowTitle(), QStringLiteral("Число целиком"));
