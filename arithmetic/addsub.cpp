@@ -1,77 +1,74 @@
-// Comparison, and addition and subtraction with an optional modulus C.
+// Comparison, and addition and subtraction with an optional modulus C, on
+// the records in place (records.h).
 #include <algorithm>
-#include <cstring>
 
 #include "arifmetic.h"
 #include "limbs.h"
-#include "words.h"
+#include "records.h"
 
 namespace arifmetic {
 
 using detail::Word;
 
-int CompareBigNum(const TBigNum& a, const TBigNum& b) {
-    if (a[0] != b[0]) return a[0] > b[0] ? 2 : 1;
-    std::uint32_t k = a[0];
-    if (k & 1) {
-        if (a[k] != b[k]) return a[k] > b[k] ? 2 : 1;
-        --k;
-    }
-    for (; k >= 2; k -= 2) {  // two limbs at a time, from the top
-        Word x, y;
-        std::memcpy(&x, &a[k - 1], sizeof x);
-        std::memcpy(&y, &b[k - 1], sizeof y);
-        if (x != y) return x > y ? 2 : 1;
-    }
-    return 0;
+int detail::CompareSameCount(const TBigNum& a, const TBigNum& b) {
+    const int order = CompareRecordsWide(a, b, RecordWords(a[0]));
+    return order == 0 ? 0 : order < 0 ? 1 : 2;
 }
 
 void AddMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& s) {
-    // The sum of two values below 2^2080 fits the 33 words, so no carry is
-    // lost before C is subtracted.
-    Word x[detail::kNumWords], y[detail::kNumWords], m[detail::kNumWords];
-    const int xn = detail::LoadWords(a, x), yn = detail::LoadWords(b, y);
-    int n = std::max(xn, yn);
-    detail::ClearWords(x, xn, n);
-    detail::ClearWords(y, yn, n);
-    const int mn = detail::LoadWords(c, m);
-    if (detail::AddN(x, x, y, n) != 0) x[n++] = 1;  // a carry means n < 33
-    if (n > mn || (n == mn && detail::CompareN(x, m, n) >= 0)) {
-        detail::ClearWords(m, mn, n);
-        detail::SubN(x, x, m, n);
+    // In record words the sum's image fits the 33 words exactly when the
+    // sum is below 2^2080: a carry out of the top word is 2^2080 or more.
+    int n = detail::RecordWords(std::max(a[0], b[0]));
+    Word carry = detail::AddRecords(s, a, b, n);  // the counts add up below 2^32
+    detail::ClearRecordWords(s, n);
+    if (carry != 0 && n < detail::kNumWords) {
+        detail::SetRecordWord(s, n++, carry);
+        carry = 0;
     }
-    if (n == detail::kNumWords && (x[n - 1] >> 32) != 0) {  // 2^2080 or more
+    // The sum lies in words [0, n). A modulus with a limb above them is
+    // larger; one of zero is never subtracted (that would change nothing).
+    const bool zeroModulus = c[0] == 1 && c[1] == 0;
+    if (!zeroModulus && detail::RecordWords(c[0]) <= n &&
+        (carry != 0 || detail::CompareRecords(s, c, n) >= 0)) {
+        // All ones in the count half: nothing is borrowed from limb 1.
+        detail::SetRecordWord(s, 0, detail::RecordWord(s, 0) | detail::kCountMask);
+        carry -= detail::SubRecords(s, s, c, n);
+    }
+    if (carry != 0) {  // 2^2080 or more
         detail::SetZero(s);
         throw EBigNum(TRefusal::TooLarge);
     }
-    detail::StoreWords(x, n, s);
+    s[0] = detail::RecordLimbCount(s, n);
 }
 
 void SubMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& d) {
-    Word x[detail::kNumWords], y[detail::kNumWords];
-    const int xn = detail::LoadWords(a, x), yn = detail::LoadWords(b, y);
-    int n = std::max(xn, yn);
-    std::uint32_t count = a[0];
-    if (CompareBigNum(a, b) != 2) {
-        // A <= B: the minuend is A + C, whose count may pass 65 limbs; then
-        // A + C - B <= C fits all the same.
-        Word z[detail::kNumWords];
-        const int zn = detail::LoadWords(c, z);
-        n = std::max(n, zn);
-        detail::ClearWords(x, xn, n);
-        detail::ClearWords(z, zn, n);
-        if (detail::AddN(x, x, z, n) != 0) x[n++] = 1;  // a carry means n < 33
-        count = std::min<std::uint32_t>(detail::LimbCount(x, n), kMaxLimbs);
-    } else {
-        detail::ClearWords(x, xn, n);
+    if (CompareBigNum(a, b) == 2) {  // A > B: A's count is the larger
+        const int n = detail::RecordWords(a[0]);
+        detail::SubRecords(d, a, b, n);  // no borrow from the count half either
+        detail::ClearRecordWords(d, n);
+        d[0] = a[0];
+        return;
     }
+    // A <= B: the minuend is A + C, whose count may pass 65 limbs; then
+    // A + C - B <= C fits all the same, and the carry out of the 33 words
+    // can be dropped.
+    const std::uint32_t top = std::max(a[0], c[0]);
+    int n = detail::RecordWords(top);
+    const Word carry = detail::AddRecords(d, a, c, n);
+    detail::ClearRecordWords(d, n);
+    if (n < detail::kNumWords) detail::SetRecordWord(d, n, carry);  // limb top + 1 when top is odd
+    // A + C has limbs up to `top`, and one more when it carried.
+    std::uint32_t count = top;
+    if (top < kMaxLimbs && d[top + 1] != 0) ++count;
     count = std::max(count, b[0]);
-    detail::ClearWords(y, yn, n);
 
     // The difference modulo 2^(32 count): when A + C < B it wraps there. The
-    // count is kept as it is, zero top limbs and all; it is at most 2n.
-    detail::SubN(x, x, y, n);
-    detail::StoreLimbs(x, count, d);
+    // count is kept as it is, zero top limbs and all.
+    n = detail::RecordWords(count);
+    detail::SetRecordWord(d, 0, detail::RecordWord(d, 0) | detail::kCountMask);
+    detail::SubRecords(d, d, b, n);
+    if (count % 2 == 0) d[count + 1] = 0;  // the wrap's ones above the count
+    d[0] = count;
 }
 
 }  // namespace arifmetic

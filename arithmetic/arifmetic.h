@@ -2,9 +2,8 @@
 //
 // A number is a TBigNum: word 0 is the limb count n (1 <= n <= 65), words
 // 1..n the limbs, least significant first, base 2^32. Zero is count 1 with
-// limb 1 = 0. Every routine here reads the words above an operand's count,
-// so those words must be zero; every routine clears the words of its result
-// record that it does not write. A number is in normal form when its top
+// limb 1 = 0. The words of an operand above its count must be zero; every
+// routine clears the words of its result record that it does not write. A number is in normal form when its top
 // limb is non-zero or it is zero; unless a contract says otherwise, operands
 // must be in normal form (StrToBigNum and every result here except SubMod's
 // are) and results are.
@@ -66,12 +65,24 @@ void BigNumToStr(const TBigNum& n, std::string& text);
 // N <- P modulo 2^2080: words 0..65 of P, the count capped at 65. Limbs above
 // 65 are dropped; with a count above 65 the result may have a zero top limb.
 // P may have any count up to 131; P's words above its count must be zero.
+// No command calls it; it belongs to the module's interface.
 void TruncateProduct(const TBigProduct& p, TBigNum& n);
 
 // ---- Comparison, addition, subtraction --------------------------------------
 
-// 0 when A = B, 1 when A < B, 2 when A > B. Decides on the counts first.
-int CompareBigNum(const TBigNum& a, const TBigNum& b);
+namespace detail {
+// CompareBigNum for two records of the same count.
+int CompareSameCount(const TBigNum& a, const TBigNum& b);
+}  // namespace detail
+
+// 0 when A = B, 1 when A < B, 2 when A > B. Decides on the counts first,
+// then on the top limbs (here, inline, as most comparisons end there).
+inline int CompareBigNum(const TBigNum& a, const TBigNum& b) {
+    const std::uint32_t n = a[0];
+    if (n != b[0]) return n > b[0] ? 2 : 1;
+    if (a[n] != b[n]) return a[n] > b[n] ? 2 : 1;
+    return detail::CompareSameCount(a, b);
+}
 
 // S <- A + B, less C once when A + B >= C: (A + B) mod C when A, B < C; the
 // plain sum when C = 0; a sum of 2C or more stays at or above C.
@@ -102,7 +113,9 @@ void MulShort(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& p);
 
 // ---- Division and reduction -------------------------------------------------
 
-// The number of leading zero bits of x, 0..32 (32 for x = 0).
+// The number of leading zero bits of x, 0..32 (32 for x = 0). With
+// ShiftLeftInPlace and ReduceProduct it belongs to the module's interface
+// for reducing products step by step; no command calls these three.
 int LeadingZeroBits(std::uint32_t x);
 
 // N's limbs 1..count shifted left by s bits in place, 0 <= s <= 31; bits
@@ -135,14 +148,23 @@ void MulMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& out);
 // C = 0 with B != 0 is refused with EBigNum(ZeroDivisor), Out unchanged.
 void PowMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& out);
 
-// The lowest bit of N (0 or 1).
-int IsOdd(const TBigNum& n);
+// The lowest bit of N (0 or 1). No command calls it; it belongs to the
+// module's interface, beside HalveInPlace, for walking an exponent bit by
+// bit.
+inline int IsOdd(const TBigNum& n) { return static_cast<int>(n[1] & 1); }
 
 // N <- N div 2 in place; the count drops by one when the top limb becomes
-// zero (never below 1).
+// zero (never below 1). No command calls it; it belongs to the module's
+// interface.
 void HalveInPlace(TBigNum& n);
 
-// True when limbs 1..count of N are all zero.
-bool IsZero(const TBigNum& n);
+// True when limbs 1..count of N are all zero. Limb 1 first (no wait for the
+// count), then from the top: a non-zero number answers at once.
+inline bool IsZero(const TBigNum& n) {
+    if (n[1] != 0) return false;
+    for (std::uint32_t k = n[0]; k >= 2; --k)
+        if (n[k] != 0) return false;
+    return true;
+}
 
 }  // namespace arifmetic

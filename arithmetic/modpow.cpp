@@ -334,18 +334,9 @@ void PowMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& out) 
     detail::StoreWords(r, kW, out);
 }
 
-int IsOdd(const TBigNum& n) { return static_cast<int>(n[1] & 1); }
-
 void HalveInPlace(TBigNum& n) {
     detail::ShiftRight(detail::LimbsOf(n), 1);
     if (n[0] > 1 && n[n[0]] == 0) n[0] -= 1;
-}
-
-bool IsZero(const TBigNum& n) {
-    // From the top: a non-zero number in normal form answers at once.
-    for (std::uint32_t k = n[0]; k >= 1; --k)
-        if (n[k] != 0) return false;
-    return true;
 }
 
 }  // namespace arifmetic

@@ -1,0 +1,214 @@
+// A record read and written in place as 64-bit words.
+//
+// On a little-endian machine the 66 words of a TBigNum are 33 words of 64
+// bits, "record words": record word k holds limbs 2k (low half) and 2k + 1
+// (high half), so record word 0 holds the count and limb 1. With the count
+// masked off, records hold their values shifted left by 32 bits, and sums,
+// differences and comparisons of those images are the images of the values'
+// sums, differences and comparisons. The short routines work there, with no
+// copy in and out of word arrays.
+//
+// Records may sit at any 4-byte boundary and are made of 32-bit limbs, so
+// every access goes through memcpy (one unaligned mov), never a cast.
+#pragma once
+
+#include <cstdint>
+#include <cassert>
+#include <cstring>
+#include <type_traits>
+
+#include "arifmetic.h"
+#include "words.h"
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
+namespace arifmetic::detail {
+
+constexpr Word kCountMask = 0xFFFFFFFFull;  // the count's half of record word 0
+
+// Record word k of r.
+template <std::size_t N>
+inline Word RecordWord(const std::array<std::uint32_t, N>& r, int k) {
+    Word w;
+    std::memcpy(&w, r.data() + 2 * k, sizeof w);
+    return w;
+}
+
+// Record word k of r <- w.
+template <std::size_t N>
+inline void SetRecordWord(std::array<std::uint32_t, N>& r, int k, Word w) {
+    std::memcpy(r.data() + 2 * k, &w, sizeof w);
+}
+
+// The number of record words that hold limbs 0..count.
+inline int RecordWords(std::uint32_t count) { return static_cast<int>(count / 2) + 1; }
+
+// Record words [from, N / 2) of r <- 0, 1 <= from <= N / 2: the tail
+// that a routine leaves after the words it writes. The tail (up to 4N - 8
+// bytes) is covered as memset covers a short run: a fixed row of stores
+// from its start and another ending at the record's end, overlapping in
+// the middle, picked by the tail's length class. No loop, no call.
+template <std::size_t N>
+inline void ClearRecordWords(std::array<std::uint32_t, N>& r, int from) {
+    static_assert(N % 2 == 0 && N <= 132);
+    assert(from >= 1 && 2 * static_cast<std::size_t>(from) <= N);
+    auto* const p = reinterpret_cast<unsigned char*>(r.data() + 2 * from);
+    auto* const end = reinterpret_cast<unsigned char*>(r.data() + N);
+    const std::size_t length = static_cast<std::size_t>(end - p);
+    if (length == 0) return;
+    // Stores of `count` x 16 bytes at p and ending at `end`.
+    const auto both = [p, end](auto count) {
+        constexpr int kCount = decltype(count)::value;
+#if defined(__x86_64__)
+        const __m128i zero = _mm_setzero_si128();
+        for (int i = 0; i < kCount; ++i) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * i), zero);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 16 * (i + 1)), zero);
+        }
+#else
+        const unsigned char zero[16] = {};
+        for (int i = 0; i < kCount; ++i) {
+            std::memcpy(p + 16 * i, zero, 16);
+            std::memcpy(end - 16 * (i + 1), zero, 16);
+        }
+#endif
+    };
+    using One = std::integral_constant<int, 1>;
+    using Two = std::integral_constant<int, 2>;
+    using Four = std::integral_constant<int, 4>;
+    using Eight = std::integral_constant<int, 8>;
+    using Seventeen = std::integral_constant<int, 17>;
+    if (length > 128) {
+        if (length > 256)
+            both(Seventeen{});  // only a product record's tails are this long
+        else
+            both(Eight{});
+    } else if (length > 64) {
+        both(Four{});
+    } else if (length > 32) {
+        both(Two{});
+    } else if (length > 16) {
+        both(One{});
+    } else {
+        const Word none = 0;
+        std::memcpy(p, &none, sizeof none);
+        std::memcpy(end - 8, &none, sizeof none);
+    }
+}
+
+// The limb count of the value in record words [0, words) of r (count half
+// of word 0 ignored): the top non-zero limb's index, at least 1.
+template <std::size_t N>
+inline std::uint32_t RecordLimbCount(const std::array<std::uint32_t, N>& r, int words) {
+    int k = words - 1;
+    while (k > 0 && RecordWord(r, k) == 0) --k;
+    if (k == 0) return 1;
+    return static_cast<std::uint32_t>(2 * k + ((RecordWord(r, k) >> 32) != 0 ? 1 : 0));
+}
+
+// Over record words [0, n), n >= 1, of three TBigNum records: r <- a + b
+// (add) or a - b (subtract); returns the carry or borrow out of word n - 1.
+// Word 0 is taken whole, count halves and all: the caller sets r's count.
+// r may be a or b. Inline, as the short routines spend more on a call than
+// on a few words.
+#if defined(__x86_64__) && defined(__GNUC__)
+// The carry (borrow) stays in the flag from the first word to the last:
+// dec, lea and jrcxz leave it alone, and test (which clears it) runs
+// before the first adc. First the n mod 4 words one at a time, then blocks
+// of four. Registers: r, a, b walk the records; head counts the single
+// words, rcx the blocks; rax holds the word in flight.
+#define BIGCALC_RECORD_LOOP(op)                                            \
+    long head = n % 4;                                                     \
+    long blocks = n / 4;                                                   \
+    Word carry = 0;                                                        \
+    std::uint32_t* rp = r.data();                                          \
+    const std::uint32_t* ap = a.data();                                    \
+    const std::uint32_t* bp = b.data();                                    \
+    __asm__ volatile(                                                      \
+        "test %[head], %[head]\n\t" /* clears CF */                        \
+        "jz 2f\n\t"                                                        \
+        "1:\n\t"                                                           \
+        "mov (%[a]), %%rax\n\t"                                            \
+        op " (%[b]), %%rax\n\t"                                            \
+        "mov %%rax, (%[r])\n\t"                                            \
+        "lea 8(%[a]), %[a]\n\t"                                            \
+        "lea 8(%[b]), %[b]\n\t"                                            \
+        "lea 8(%[r]), %[r]\n\t"                                            \
+        "dec %[head]\n\t"                                                  \
+        "jnz 1b\n\t"                                                       \
+        "2:\n\t"                                                           \
+        "jrcxz 4f\n\t"                                                     \
+        "3:\n\t"                                                           \
+        "mov (%[a]), %%rax\n\t"                                            \
+        op " (%[b]), %%rax\n\t"                                            \
+        "mov %%rax, (%[r])\n\t"                                            \
+        "mov 8(%[a]), %%rax\n\t"                                           \
+        op " 8(%[b]), %%rax\n\t"                                           \
+        "mov %%rax, 8(%[r])\n\t"                                           \
+        "mov 16(%[a]), %%rax\n\t"                                          \
+        op " 16(%[b]), %%rax\n\t"                                          \
+        "mov %%rax, 16(%[r])\n\t"                                          \
+        "mov 24(%[a]), %%rax\n\t"                                          \
+        op " 24(%[b]), %%rax\n\t"                                          \
+        "mov %%rax, 24(%[r])\n\t"                                          \
+        "lea 32(%[a]), %[a]\n\t"                                           \
+        "lea 32(%[b]), %[b]\n\t"                                           \
+        "lea 32(%[r]), %[r]\n\t"                                           \
+        "dec %[k]\n\t"                                                     \
+        "jnz 3b\n\t"                                                       \
+        "4:\n\t"                                                           \
+        "setc %b[c]"                                                       \
+        : [head] "+r"(head), [k] "+c"(blocks), [c] "+r"(carry), [a] "+r"(ap), \
+          [b] "+r"(bp), [r] "+r"(rp)                                       \
+        :                                                                  \
+        : "rax", "cc", "memory");                                          \
+    return carry
+
+inline Word AddRecords(TBigNum& r, const TBigNum& a, const TBigNum& b, int n) {
+    BIGCALC_RECORD_LOOP("adc");
+}
+inline Word SubRecords(TBigNum& r, const TBigNum& a, const TBigNum& b, int n) {
+    BIGCALC_RECORD_LOOP("sbb");
+}
+#undef BIGCALC_RECORD_LOOP
+#else
+inline Word AddRecords(TBigNum& r, const TBigNum& a, const TBigNum& b, int n) {
+    Word c = 0;
+    for (int k = 0; k < n; ++k) {
+        const DWord t = (DWord)RecordWord(a, k) + RecordWord(b, k) + c;
+        SetRecordWord(r, k, static_cast<Word>(t));
+        c = static_cast<Word>(t >> 64);
+    }
+    return c;
+}
+
+inline Word SubRecords(TBigNum& r, const TBigNum& a, const TBigNum& b, int n) {
+    Word c = 0;
+    for (int k = 0; k < n; ++k) {
+        const DWord t = (DWord)RecordWord(a, k) - RecordWord(b, k) - c;
+        SetRecordWord(r, k, static_cast<Word>(t));
+        c = static_cast<Word>(t >> 64) & 1;
+    }
+    return c;
+}
+#endif
+
+
+// -1, 0, 1 as the images in record words [0, n) of a and b compare, the
+// count halves of word 0 left out. Word by word, so that a record just
+// written word by word is read back from the store buffer.
+inline int CompareRecords(const TBigNum& a, const TBigNum& b, int n) {
+    for (int k = n - 1; k > 0; --k) {
+        const Word x = RecordWord(a, k), y = RecordWord(b, k);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    const Word x = RecordWord(a, 0) & ~kCountMask, y = RecordWord(b, 0) & ~kCountMask;
+    return x == y ? 0 : x < y ? -1 : 1;
+}
+
+// The same for records at rest (not just written), 32 bytes a step.
+int CompareRecordsWide(const TBigNum& a, const TBigNum& b, int n);
+
+}  // namespace arifmetic::detail

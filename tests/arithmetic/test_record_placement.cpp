@@ -1,0 +1,141 @@
+// The routines that read and write records in place as 64-bit words, with
+// each record at an 8-byte and at a 4-mod-8 address: every count pair
+// against GMP, the result record's every word checked, the words around it
+// untouched.
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+
+#include "gmp_oracle.h"
+
+namespace {
+
+using namespace bigcalc::test;
+using arifmetic::TBigNum;
+
+// Room for one record, 16-byte aligned, with guard words around it; the
+// record starts `shift` limbs past an 8-byte boundary (0 or 1).
+template <class TRecord>
+class TPlaced {
+public:
+    TPlaced(int shift, TRandom& rnd) : shift_(shift) {
+        for (std::size_t i = 0; i < buffer_.size(); ++i) buffer_[i] = Guard(i);
+        rec_ = new (buffer_.data() + kLead + shift) TRecord;
+        rnd.FillJunk(*rec_);
+    }
+    TPlaced(int shift, TRandom& rnd, const mpz_class& v, int count = 0) : TPlaced(shift, rnd) {
+        Store(v, *rec_, count);
+    }
+    TRecord& rec() { return *rec_; }
+    // Every word outside the record still its guard.
+    ::testing::AssertionResult GuardsIntact() const {
+        const std::size_t first = kLead + static_cast<std::size_t>(shift_);
+        for (std::size_t i = 0; i < buffer_.size(); ++i) {
+            if (i >= first && i < first + std::tuple_size_v<TRecord>) continue;
+            if (buffer_[i] != Guard(i))
+                return ::testing::AssertionFailure() << "the word " << static_cast<long>(i) - static_cast<long>(first)
+                                                     << " from the record's start was written";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+private:
+    static constexpr std::size_t kLead = 4;
+    static std::uint32_t Guard(std::size_t i) { return 0x5A17C0DEu ^ static_cast<std::uint32_t>(i * 2654435761u); }
+    alignas(16) std::array<std::uint32_t, kLead + std::tuple_size_v<TRecord> + 1 + kLead> buffer_;
+    int shift_;
+    TRecord* rec_;
+};
+
+constexpr int kShifts[] = {0, 1};
+
+std::string Where(int sa, int sb, int sc, int so) {
+    return "records at limb offsets A " + std::to_string(sa) + ", B " + std::to_string(sb) + ", C " +
+           std::to_string(sc) + ", result " + std::to_string(so) + " from an 8-byte boundary";
+}
+
+// The placements of a three-input routine to try: each record alone moved,
+// and all moved together.
+const int kPlacements[][4] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0},
+                              {0, 0, 0, 1}, {1, 1, 1, 1}, {1, 0, 1, 0}, {0, 1, 0, 1}};
+
+TEST(RecordPlacement, AddModAndSubModEveryCountPair) {
+    TRandom rnd("RecordPlacement.AddSub");
+    TFailureBudget budget;
+    for (int na = 1; na <= kMaxLimbs && !budget.Spent(); na += 1 + na / 8)
+        for (int nb = 1; nb <= kMaxLimbs && !budget.Spent(); nb += 1 + nb / 8)
+            for (const auto& place : kPlacements) {
+                SCOPED_TRACE(Where(place[0], place[1], place[2], place[3]));
+                const mpz_class a = rnd.Limbs(na), b = rnd.Limbs(nb);
+                const mpz_class c = rnd.OneIn(4) ? mpz_class(0) : rnd.Limbs(rnd.Between(1, kMaxLimbs));
+                TPlaced<TBigNum> ra(place[0], rnd, a), rb(place[1], rnd, b), rc(place[2], rnd, c);
+
+                mpz_class sum = a + b;
+                if (sum >= c) sum -= c;
+                TPlaced<TBigNum> s(place[3], rnd);
+                const TOutcome added = bigcalc::test::Run([&] { arifmetic::AddMod(ra.rec(), rb.rec(), rc.rec(), s.rec()); });
+                if (sum >= Capacity()) {
+                    budget.Check(added.kind == TOutcome::TKind::Refused
+                                     ? Holds(s.rec(), 0)
+                                     : ::testing::AssertionFailure() << "AddMod did not refuse: " << Describe(added));
+                } else {
+                    budget.Check(added.kind == TOutcome::TKind::Returned
+                                     ? Holds(s.rec(), sum)
+                                     : ::testing::AssertionFailure() << "AddMod: " << Describe(added));
+                }
+                budget.Check(s.GuardsIntact());
+
+                // SubMod: A - B, or A + C - B modulo 2^(32 n) in n limbs.
+                const bool greater = a > b;
+                const mpz_class minuend = greater ? a : a + c;
+                const int count = std::max(std::min(LimbCount(minuend), kMaxLimbs), LimbCount(b));
+                mpz_class diff = minuend - b;
+                if (diff < 0) diff += LimbPower(count);
+                TPlaced<TBigNum> d(place[3], rnd);
+                const TOutcome subtracted = bigcalc::test::Run([&] { arifmetic::SubMod(ra.rec(), rb.rec(), rc.rec(), d.rec()); });
+                budget.Check(subtracted.kind == TOutcome::TKind::Returned
+                                 ? Holds(d.rec(), diff, count)
+                                 : ::testing::AssertionFailure() << "SubMod: " << Describe(subtracted));
+                budget.Check(d.GuardsIntact());
+                budget.Check(SameWords(ra.rec(), BigNum(a)));
+                budget.Check(SameWords(rb.rec(), BigNum(b)));
+                budget.Check(SameWords(rc.rec(), BigNum(c)));
+            }
+}
+
+// Equal values, and values that differ in one limb only (each limb in turn),
+// so that the comparison runs down to every depth.
+TEST(RecordPlacement, CompareDownToEveryLimb) {
+    TRandom rnd("RecordPlacement.Compare");
+    TFailureBudget budget;
+    for (int n = 1; n <= kMaxLimbs && !budget.Spent(); ++n)
+        for (const int sa : kShifts)
+            for (const int sb : kShifts) {
+                SCOPED_TRACE(Where(sa, sb, 0, 0) + ", " + std::to_string(n) + " limbs");
+                const mpz_class a = rnd.NonZeroLimbs(n);
+                TPlaced<TBigNum> ra(sa, rnd, a), rb(sb, rnd, a);
+                budget.Check(arifmetic::CompareBigNum(ra.rec(), rb.rec()) == 0
+                                 ? ::testing::AssertionSuccess()
+                                 : ::testing::AssertionFailure() << "equal values not found equal");
+                for (int k = 1; k <= n; ++k) {
+                    const std::uint32_t saved = rb.rec()[k];
+                    for (const std::uint32_t delta : {1u, 0x80000000u}) {
+                        rb.rec()[k] = saved + delta;
+                        const bool less = rb.rec()[k] > saved;  // no wrap: B > A
+                        if (k == n && rb.rec()[k] == 0) continue;  // not a normal form
+                        const int want = less ? 1 : 2;
+                        const int got = arifmetic::CompareBigNum(ra.rec(), rb.rec());
+                        const int back = arifmetic::CompareBigNum(rb.rec(), ra.rec());
+                        budget.Check(got == want && back == 3 - want
+                                         ? ::testing::AssertionSuccess()
+                                         : ::testing::AssertionFailure()
+                                               << "limb " << k << " changed by " << delta << ": "
+                                               << got << " and " << back);
+                    }
+                    rb.rec()[k] = saved;
+                }
+            }
+}
+
+}  // namespace
