@@ -4,6 +4,7 @@
 
 #include "arifmetic.h"
 #include "limbs.h"
+#include "records.h"
 #include "words.h"
 #include "rtl.h"
 
@@ -73,18 +74,31 @@ Word DigitsValue(const char* p, std::size_t count) {
     return v;
 }
 
-// The value of the decimal digits text[from..to) into w; returns the number
+// w[0..n) <- w * 10^19 + digits; returns the word carried out. The Horner
+// step of the conversion, in its own loop: one multiplication a word, no
+// call.
+inline Word MulChunkAdd(Word* w, int n, Word digits) {
+    Word carry = digits;
+    for (int j = 0; j < n; ++j) {
+        const detail::DWord t = (detail::DWord)w[j] * kChunk + carry;
+        w[j] = static_cast<Word>(t);
+        carry = static_cast<Word>(t >> 64);
+    }
+    return carry;
+}
+
+// The value of the `count` decimal digits at p into w; returns the number
 // of words, or 0 when the value is 2^2080 or more.
-int ParseDigits(const std::string& text, std::size_t from, std::size_t to, Word* w) {
-    int n = 1;
-    w[0] = 0;
-    // Horner's scheme in steps of up to 19 digits; the first step takes what
-    // is left over so that every later one takes 19.
-    std::size_t step = (to - from) % kChunkDigits;
+int ParseDigits(const char* p, std::size_t count, Word* w) {
+    if (count > kMaxDigits) return 0;  // at least 10^627 > 2^2080
+    // Horner's scheme in steps of 19 digits, after a first step that takes
+    // what is left over.
+    std::size_t step = count % kChunkDigits;
     if (step == 0) step = kChunkDigits;
-    for (std::size_t at = from; at < to; at += step, step = kChunkDigits) {
-        const Word digits = DigitsValue(text.data() + at, step);
-        const Word carry = detail::Mul1(w, w, n, kPowersOfTen[step], digits);
+    w[0] = DigitsValue(p, step);
+    int n = 1;
+    for (const char* const end = p + count; (p += step) < end; step = kChunkDigits) {
+        const Word carry = MulChunkAdd(w, n, DigitsValue(p, kChunkDigits));
         if (carry != 0) {
             if (n == detail::kNumWords) return 0;
             w[n++] = carry;
@@ -92,6 +106,21 @@ int ParseDigits(const std::string& text, std::size_t from, std::size_t to, Word*
     }
     if (n == detail::kNumWords && (w[n - 1] >> 32) != 0) return 0;  // needs a 66th limb
     return n;
+}
+
+// The length of the run of decimal digits at the start of text[0..size):
+// eight bytes at a time while all eight are digits (high nibble 3, and the
+// low nibble plus 6 still below 16), then byte by byte.
+std::size_t DigitRun(const char* text, std::size_t size) {
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        Word v;
+        std::memcpy(&v, text + i, sizeof v);
+        const Word high = 0xF0F0F0F0F0F0F0F0ull, threes = 0x3030303030303030ull;
+        if ((v & high) != threes || ((v + 0x0606060606060606ull) & high) != threes) break;
+    }
+    while (i < size && static_cast<unsigned char>(text[i] - '0') < 10) ++i;
+    return i;
 }
 
 // Writes the 19 digits of v, with leading zeros, into out.
@@ -110,19 +139,19 @@ EBigNum::EBigNum(TRefusal kind)
       kind_(kind) {}
 
 void StrToBigNum(const std::string& text, TBigNum& n) {
-    const std::size_t bad = text.find_first_not_of("0123456789");
-    const std::size_t end = bad == std::string::npos ? text.size() : bad;
-    std::size_t first = text.find_first_not_of('0');  // leading zeros change nothing
-    if (first > end) first = end;
+    const char* const p = text.data();
+    const std::size_t end = DigitRun(p, text.size());  // the first bad character, if any
+    std::size_t first = 0;  // leading zeros change nothing
+    while (first < end && p[first] == '0') ++first;
 
     Word w[detail::kNumWords];
-    const int words = ParseDigits(text, first, end, w);
+    const int words = first < end ? ParseDigits(p + first, end - first, w) : (w[0] = 0, 1);
     if (words == 0) {
         detail::SetZero(n);
         throw EBigNum(TRefusal::TooLarge);
     }
-    detail::StoreWords(w, words, n);
-    if (bad != std::string::npos) throw rtl::EConvertError(CharacterAt(text, bad));
+    detail::StoreValueWords(w, detail::LimbCount(w, words), n);
+    if (end != text.size()) throw rtl::EConvertError(CharacterAt(text, end));
 }
 
 void BigNumToStr(const TBigNum& n, std::string& text) {

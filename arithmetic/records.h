@@ -12,6 +12,7 @@
 // every access goes through memcpy (one unaligned mov), never a cast.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cassert>
 #include <cstring>
@@ -96,6 +97,26 @@ inline void ClearRecordWords(std::array<std::uint32_t, N>& r, int from) {
         std::memcpy(p, &none, sizeof none);
         std::memcpy(end - 8, &none, sizeof none);
     }
+}
+
+// r <- the value of w[0..(count + 1) / 2) in `count` limbs (count >= 1,
+// limbs above the count zero in w), the rest of r cleared: the store of a
+// result computed in words. Words of 8 bytes, and a lone top limb on its
+// own (with count = N - 1 a whole top word would pass the record's end).
+template <std::size_t N>
+inline void StoreValueWords(const Word* w, std::uint32_t count, std::array<std::uint32_t, N>& r) {
+    assert(count >= 1 && count < N);
+    ClearRecordWords(r, std::max<int>(1, static_cast<int>(count / 2)));  // from limb count - 1 up
+    std::uint32_t* p = r.data() + 1;
+    const Word* const end = w + count / 2;
+    for (; w < end; ++w, p += 2) {
+#if defined(__GNUC__)
+        __asm__("" : "+r"(p));  // a loop of stores, not a call of memcpy
+#endif
+        std::memcpy(p, w, sizeof(Word));
+    }
+    if (count & 1) *p = static_cast<std::uint32_t>(*w);
+    r[0] = count;
 }
 
 // The limb count of the value in record words [0, words) of r (count half

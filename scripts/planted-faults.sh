@@ -28,14 +28,13 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 # name are alternatives for versions of the code: the first that matches
 # exactly once is planted.
 read -r -d '' FAULTS <<'TABLE' || true
-carry-lost	arithmetic/addsub.cpp	"if (detail::AddN(x, x, y, n) != 0) x[n++] = 1;"	"detail::AddN(x, x, y, n); /* planted: the carry out of the top word is lost */"
+carry-lost	arithmetic/addsub.cpp	"if (carry != 0 && n < detail::kNumWords) {"	"if (false && carry != 0 && n < detail::kNumWords) { /* planted: the carry out of the top word is lost */"
 no-add-back	arithmetic/words.cpp	"if (negative) {"	"if (false && negative) { /* planted: no add-back */"
-addmod-no-subtraction	arithmetic/addsub.cpp	"detail::SubN(x, x, m, n);"	"(void)0; /* planted: C is never subtracted */"
-submod-borrow-lost	arithmetic/addsub.cpp	"detail::SubN(x, x, y, n);"	"for (int i = 0; i < n; ++i) x[i] -= y[i]; /* planted: no borrow between words */"
+addmod-no-subtraction	arithmetic/addsub.cpp	"carry -= detail::SubRecords(s, s, c, n);"	"(void)0; /* planted: C is never subtracted */"
+submod-borrow-lost	arithmetic/addsub.cpp	"    detail::SubRecords(d, d, b, n);\n"	"    for (int k = 0; k < n; ++k) detail::SetRecordWord(d, k, detail::RecordWord(d, k) - detail::RecordWord(b, k)); /* planted: no borrow between words */\n"
 digit-627-lost	arithmetic/conversion.cpp	"text.assign(buffer + first, length - first);"	"if (length - first == 627) ++first; /* planted: the 627th digit is not printed */\n    text.assign(buffer + first, length - first);"
 mulproduct-count	arithmetic/multiply.cpp	"detail::StoreWords(w, Multiply(a, b, w), p);"	"detail::StoreWords(w, Multiply(a, b, w), p);\n    if (p[0] + 1 == a[0] + b[0]) p[0] += 1; /* planted: the count one too large */"
-submod-not-cleared	arithmetic/addsub.cpp	"    d.fill(0);\n"	"    /* planted: D is not cleared */\n"
-submod-not-cleared	arithmetic/addsub.cpp	"detail::StoreLimbs(x, count, d);"	"d[0] = count; /* planted: D is not cleared above its count */\n    std::memcpy(d.data() + 1, x, count * sizeof(std::uint32_t));"
+submod-not-cleared	arithmetic/addsub.cpp	"        detail::ClearRecordWords(d, n);\n        d[0] = a[0];"	"        d[0] = a[0]; /* planted: D is not cleared above its count */"
 trial-digit-unrefined	arithmetic/words.cpp	"while ((DWord)qhat * vn >"	"while (false && (DWord)qhat * vn > /* planted: no refinement */"
 montgomery-carry-lost	arithmetic/modpow.cpp	"if (carry || detail::CompareN(r, m, n) >= 0)"	"if ((void)carry, detail::CompareN(r, m, n) >= 0) /* planted: the carry is ignored */"
 crt-carry-lost	arithmetic/modpow.cpp	"for (int i = mn; carry != 0; ++i) carry = ++r[i] == 0;"	"(void)carry; /* planted: the carry into the high words is lost */"
@@ -43,6 +42,10 @@ capacity-unchecked	arithmetic/conversion.cpp	"if (n == detail::kNumWords && (w[n
 ifma-carry-lost	arithmetic/montgomery52.cpp	"const Word carry = (low + (static_cast<Word>(pm0) & kMask52)) >> 52;"	"const Word carry = 0 * low; /* planted: the carry out of the lane shifted away is lost */"
 ifma-ripple-lost	arithmetic/montgomery52.cpp	"const std::uint64_t carried = ((generate << 1) + propagate) ^ propagate;"	"const std::uint64_t carried = (generate << 1) | (0 & propagate); /* planted: carries do not ripple through full lanes */"
 ifma-wrong-kernel	arithmetic/montgomery52.cpp	"kernel = kKernels[lanes / 8 - 1];"	"kernel = kKernels[lanes > 8 ? lanes / 8 - 2 : 0]; /* planted: one vector too few */"
+record-carry-dropped	arithmetic/records.h	"        \"mov 8(%[a]), %%rax\\n\\t\"                                           \\\n"	"        \"clc\\n\\t\" /* planted: the carry dropped inside a block */       \\\n        \"mov 8(%[a]), %%rax\\n\\t\"                                           \\\n"
+record-partial-block	arithmetic/records.h	"    long blocks = n / 4;"	"    long blocks = (n + 3) / 4; /* planted: the block loop runs over a partial block */"
+record-tail-class	arithmetic/records.h	"    if (length > 128) {"	"    if (length > 144) { /* planted: tails of 129..144 bytes cleared as if of 128 */"
+compare-stride	arithmetic/records.cpp	"for (; k >= 5; k -= 4) {"	"for (; k >= 5; k -= 5) { /* planted: the wide compare steps past a word */"
 TABLE
 
 describe() {
@@ -61,6 +64,10 @@ describe() {
         ifma-carry-lost) echo "PowMod, IFMA kernel: the carry out of the lane shifted away is lost" ;;
         ifma-ripple-lost) echo "PowMod, IFMA kernel: a carry does not ripple through limbs of 2^52 - 1" ;;
         ifma-wrong-kernel) echo "PowMod, IFMA kernel: a modulus gets the kernel of one vector fewer" ;;
+        record-carry-dropped) echo "record words: the add/subtract loop drops the carry inside a block of four" ;;
+        record-partial-block) echo "record words: a partial block sent to the four-word loop" ;;
+        record-tail-class) echo "record words: a tail cleared by the stores of a shorter length class" ;;
+        compare-stride) echo "CompareBigNum: the wide compare steps past a word" ;;
         *) echo "?" ;;
     esac
 }
