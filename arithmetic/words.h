@@ -123,7 +123,7 @@ inline Word InverseOfOdd(Word x) {
 struct Reciprocal {
     Word d;
     Word v;
-    explicit Reciprocal(Word divisor)
+    constexpr explicit Reciprocal(Word divisor)
         : d(divisor), v(static_cast<Word>((((DWord)~divisor) << 64 | ~Word{0}) / divisor)) {}
 };
 
