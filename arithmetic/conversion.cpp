@@ -1,5 +1,6 @@
 // Decimal conversion both ways and the copy from a product to a number.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "arifmetic.h"
@@ -123,12 +124,38 @@ std::size_t DigitRun(const char* text, std::size_t size) {
     return i;
 }
 
-// Writes the 19 digits of v, with leading zeros, into out.
-void PutChunk(Word v, char* out) {
-    for (int i = kChunkDigits; i-- > 0;) {
-        out[i] = static_cast<char>('0' + v % 10);
-        v /= 10;
+// "00", "01", ..., "99".
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> t{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        t[2 * i] = static_cast<char>('0' + i / 10);
+        t[2 * i + 1] = static_cast<char>('0' + i % 10);
     }
+    return t;
+}();
+
+// The two digits of v < 100 into out.
+void PutPair(std::uint32_t v, char* out) { std::memcpy(out, kDigitPairs.data() + 2 * v, 2); }
+
+// The eight digits of x < 10^8, with leading zeros, into out.
+void PutEight(std::uint32_t x, char* out) {
+    const std::uint32_t high = x / 10000, low = x % 10000;
+    PutPair(high / 100, out);
+    PutPair(high % 100, out + 2);
+    PutPair(low / 100, out + 4);
+    PutPair(low % 100, out + 6);
+}
+
+// The 19 digits of v, with leading zeros, into out: 3 + 8 + 8 digits, each
+// part on its own (no chain of nineteen divisions by 10).
+void PutChunk(Word v, char* out) {
+    constexpr Word kTen8 = 100000000ull, kTen16 = kTen8 * kTen8;
+    const auto top = static_cast<std::uint32_t>(v / kTen16);
+    const Word rest = v % kTen16;
+    out[0] = static_cast<char>('0' + top / 100);
+    PutPair(top % 100, out + 1);
+    PutEight(static_cast<std::uint32_t>(rest / kTen8), out + 3);
+    PutEight(static_cast<std::uint32_t>(rest % kTen8), out + 11);
 }
 
 }  // namespace
@@ -156,29 +183,44 @@ void StrToBigNum(const std::string& text, TBigNum& n) {
 
 void BigNumToStr(const TBigNum& n, std::string& text) {
     // Peel off 19 digits at a time by dividing a copy by 10^19; the chunks
-    // come out least significant first.
+    // come out least significant first. Each pass divides twice: the
+    // second division takes the first one's quotient words as they come
+    // (both run from the top down), so the two chains of remainders run
+    // side by side. The last pass may leave a zero chunk on top.
     Word w[detail::kNumWords];
     int words = detail::LoadWords(n, w);
-    const detail::Reciprocal ten19(kChunk);
-    Word chunks[(kMaxDigits + kChunkDigits - 1) / kChunkDigits];
+    constexpr detail::Reciprocal ten19(kChunk);  // computed at compile time
+    Word chunks[(kMaxDigits + kChunkDigits - 1) / kChunkDigits + 1];
     int count = 0;
     do {
-        Word rem = 0;
-        for (int i = words; i-- > 0;) rem = detail::Div2By1(rem, w[i], ten19, w[i]);
-        chunks[count++] = rem;
+        Word low = 0, high = 0;  // the remainders of the first and the second division
+        for (int i = words; i-- > 0;) {
+            Word q;
+            low = detail::Div2By1(low, w[i], ten19, q);
+            high = detail::Div2By1(high, q, ten19, w[i]);
+        }
+        chunks[count++] = low;
+        chunks[count++] = high;
         words = detail::Significant(w, words);
     } while (words > 1 || w[0] != 0);
+    while (count > 1 && chunks[count - 1] == 0) --count;
 
-    char buffer[kChunkDigits * std::size(chunks)];
-    PutChunk(chunks[count - 1], buffer);
-    std::size_t first = 0;  // the leading chunk loses its leading zeros
-    while (first + 1 < kChunkDigits && buffer[first] == '0') ++first;
-    std::size_t length = kChunkDigits;
-    for (int c = count - 1; c-- > 0;) {
-        PutChunk(chunks[c], buffer + length);
-        length += kChunkDigits;
+    // Straight into the text, which is not read back here: the top chunk
+    // without its leading zeros, then 19 digits for each of the others.
+    Word top = chunks[count - 1];
+    std::size_t length = 1;
+    while (length < kChunkDigits && top >= kPowersOfTen[length]) ++length;
+    text.resize(length + kChunkDigits * static_cast<std::size_t>(count - 1));
+    char* out = text.data();
+    for (std::size_t at = length; at > 0; at -= 2, top /= 100) {
+        if (at == 1) {
+            out[0] = static_cast<char>('0' + top);
+            break;
+        }
+        PutPair(static_cast<std::uint32_t>(top % 100), out + at - 2);
     }
-    text.assign(buffer + first, length - first);
+    out += length;
+    for (int c = count - 1; c-- > 0; out += kChunkDigits) PutChunk(chunks[c], out);
 }
 
 void TruncateProduct(const TBigProduct& p, TBigNum& n) {

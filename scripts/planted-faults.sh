@@ -32,7 +32,7 @@ carry-lost	arithmetic/addsub.cpp	"if (carry != 0 && n < detail::kNumWords) {"	"i
 no-add-back	arithmetic/words.cpp	"if (negative) {"	"if (false && negative) { /* planted: no add-back */"
 addmod-no-subtraction	arithmetic/addsub.cpp	"carry -= detail::SubRecords(s, s, c, n);"	"(void)0; /* planted: C is never subtracted */"
 submod-borrow-lost	arithmetic/addsub.cpp	"    detail::SubRecords(d, d, b, n);\n"	"    for (int k = 0; k < n; ++k) detail::SetRecordWord(d, k, detail::RecordWord(d, k) - detail::RecordWord(b, k)); /* planted: no borrow between words */\n"
-digit-627-lost	arithmetic/conversion.cpp	"text.assign(buffer + first, length - first);"	"if (length - first == 627) ++first; /* planted: the 627th digit is not printed */\n    text.assign(buffer + first, length - first);"
+digit-627-lost	arithmetic/conversion.cpp	"    for (int c = count - 1; c-- > 0; out += kChunkDigits) PutChunk(chunks[c], out);\n"	"    for (int c = count - 1; c-- > 0; out += kChunkDigits) PutChunk(chunks[c], out);\n    if (text.size() == 627) text.pop_back(); /* planted: the 627th digit is not printed */\n"
 mulproduct-count	arithmetic/multiply.cpp	"detail::StoreWords(w, Multiply(a, b, w), p);"	"detail::StoreWords(w, Multiply(a, b, w), p);\n    if (p[0] + 1 == a[0] + b[0]) p[0] += 1; /* planted: the count one too large */"
 submod-not-cleared	arithmetic/addsub.cpp	"        detail::ClearRecordWords(d, n);\n        d[0] = a[0];"	"        d[0] = a[0]; /* planted: D is not cleared above its count */"
 trial-digit-unrefined	arithmetic/words.cpp	"while ((DWord)qhat * vn >"	"while (false && (DWord)qhat * vn > /* planted: no refinement */"
@@ -46,6 +46,9 @@ record-carry-dropped	arithmetic/records.h	"        \"mov 8(%[a]), %%rax\\n\\t\" 
 record-partial-block	arithmetic/records.h	"    long blocks = n / 4;"	"    long blocks = (n + 3) / 4; /* planted: the block loop runs over a partial block */"
 record-tail-class	arithmetic/records.h	"    if (length > 128) {"	"    if (length > 144) { /* planted: tails of 129..144 bytes cleared as if of 128 */"
 compare-stride	arithmetic/records.cpp	"for (; k >= 5; k -= 4) {"	"for (; k >= 5; k -= 5) { /* planted: the wide compare steps past a word */"
+horner-carry-dropped	arithmetic/conversion.cpp	"        carry = static_cast<Word>(t >> 64);\n"	"        carry = j + 1 < n ? 0 : static_cast<Word>(t >> 64); /* planted: the carry between words dropped */\n"
+second-chain-remainder	arithmetic/conversion.cpp	"high = detail::Div2By1(high, q, ten19, w[i]);"	"high = detail::Div2By1(0, q, ten19, w[i]); /* planted: the second division drops its remainder */"
+top-chunk-length	arithmetic/conversion.cpp	"while (length < kChunkDigits && top >= kPowersOfTen[length]) ++length;"	"while (length < kChunkDigits - 1 && top >= kPowersOfTen[length]) ++length; /* planted: a 19-digit top chunk written as 18 */"
 TABLE
 
 describe() {
@@ -68,6 +71,9 @@ describe() {
         record-partial-block) echo "record words: a partial block sent to the four-word loop" ;;
         record-tail-class) echo "record words: a tail cleared by the stores of a shorter length class" ;;
         compare-stride) echo "CompareBigNum: the wide compare steps past a word" ;;
+        horner-carry-dropped) echo "StrToBigNum: the Horner row drops the carry between words" ;;
+        second-chain-remainder) echo "BigNumToStr: the second division of a pass drops its remainder" ;;
+        top-chunk-length) echo "BigNumToStr: a 19-digit top chunk written as 18 digits" ;;
         *) echo "?" ;;
     esac
 }
