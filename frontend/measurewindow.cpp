@@ -51,10 +51,15 @@ constexpr double kMicroseconds = 1e6;
 
 // One colour per operation, so that an operation keeps its colour however
 // the chart is rebuilt. Indexed by the operation's number.
-const QColor kOperationColours[] = {QColor(0x1f, 0x77, 0xb4), QColor(0xff, 0x7f, 0x0e),
-                                    QColor(0x2c, 0xa0, 0x2c), QColor(0xd6, 0x27, 0x28),
-                                    QColor(0x94, 0x67, 0xbd), QColor(0x8c, 0x56, 0x4b),
-                                    QColor(0xe3, 0x77, 0xc2)};
+const QColor kOperationColours[] = {
+    QColor(0x1f, 0x77, 0xb4),  // Сложить: blue
+    QColor(0xff, 0x7f, 0x0e),  // Вычесть: orange
+    QColor(0x2c, 0xa0, 0x2c),  // Умножить: green
+    QColor(0xd6, 0x27, 0x28),  // Целочисленное деление: red
+    QColor(0x94, 0x67, 0xbd),  // Возведение в степень: purple
+    QColor(0x8c, 0x56, 0x4b),  // Сравнить числа: brown
+    QColor(0x17, 0xa0, 0xb0),  // Умножение по модулю: teal
+};
 
 QColor ColourOf(TOperation op) { return kOperationColours[static_cast<int>(op) - 1]; }
 
@@ -184,8 +189,10 @@ TMeasureWindow::TMeasureWindow(TMeasureLog* log, QWidget* parent)
 
     chartView_->setAccessibleName(QStringLiteral("График"));
     chartView_->setRenderHint(QPainter::Antialiasing);
-    chartView_->setMinimumHeight(280);
+    chartView_->setMinimumHeight(360);
     chart_->legend()->setAlignment(Qt::AlignBottom);
+    // A sweep's line shows as a line, a main-window run as its square.
+    chart_->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
     chart_->setTitle(QStringLiteral("Время одной операции по длине чисел"));
     logAxes_->setChecked(true);
     logAxes_->setAccessibleName(QStringLiteral("Логарифмические оси"));
@@ -202,7 +209,8 @@ TMeasureWindow::TMeasureWindow(TMeasureLog* log, QWidget* parent)
     split->addWidget(chartView_);
     split->addWidget(table_);
     split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    split->setStretchFactor(1, 1);
+    split->setSizes({540, 200});
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(MakeSweepControls());
@@ -229,7 +237,7 @@ TMeasureWindow::TMeasureWindow(TMeasureLog* log, QWidget* parent)
     static const bool registered = std::atexit(StopSweepAtExit) == 0;
     (void)registered;
 
-    resize(1000, 760);
+    resize(1100, 900);
     RebuildChart();
 }
 
@@ -292,7 +300,9 @@ QWidget* TMeasureWindow::MakeSweepControls() {
     }
 
     start_ = new QPushButton(QStringLiteral("Замерить по длинам"));
-    start_->setDefault(true);
+    // Room for the longer of its two captions, with the button's margins.
+    start_->setMinimumWidth(start_->sizeHint().width() +
+                            start_->fontMetrics().horizontalAdvance(QStringLiteral("    ")));
     grid->addWidget(start_, 1, 6, 1, 2);
 
     rule_ = new QLabel;
@@ -532,6 +542,10 @@ void TMeasureWindow::RebuildChart() {
                 times.push_back(time);
             }
             series->setPointsVisible(true);
+            series->setMarkerSize(5);
+            QPen pen(ColourOf(op));
+            pen.setWidthF(2);
+            series->setPen(pen);
             series->setName(ShowsGrowth(lengths)
                                 ? caption + QStringLiteral(" ≈ ") +
                                       GrowthText(GrowthExponent(lengths, times))
@@ -563,8 +577,24 @@ void TMeasureWindow::RebuildChart() {
         maxY = 1000;
     }
     if (logarithmic) {
-        x->setRange(std::max(0.8, minX / 1.25), maxX * 1.25);
-        y->setRange(minY / 2, maxY * 2);
+        // Whole decades with a tenth of one to spare, so that no point sits
+        // on an edge and the axes have labels to read. (The ends are widened
+        // by a hair, or rounding loses the first label.)
+        const auto decades = [](double low, double high) {
+            const double from = std::pow(10.0, std::floor(std::log10(low) - 0.1));
+            const double to = std::pow(10.0, std::ceil(std::log10(high) + 0.1));
+            return std::pair(from * (1 - 1e-9), to * (1 + 1e-9));
+        };
+        // Lengths a little beyond the points, when that shows a power of ten.
+        const double x0 = minX / 1.15, x1 = maxX * 1.15;
+        if (std::floor(std::log10(x1)) >= std::ceil(std::log10(x0))) {
+            x->setRange(x0, x1);
+        } else {
+            const auto [d0, d1] = decades(minX, maxX);
+            x->setRange(d0, d1);
+        }
+        const auto [y0, y1] = decades(minY, maxY);
+        y->setRange(y0, y1);
     } else {
         x->setRange(0, maxX * 1.05);
         y->setRange(0, maxY * 1.1);
