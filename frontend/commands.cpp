@@ -31,17 +31,55 @@ void WriteCounts(TCommandTexts& t) {
     t.countC = CharacterCount(t.c);
 }
 
+// The largest number a record holds, 2^2080 - 1, in decimal.
+const std::string& LargestNumber() {
+    static const std::string text = [] {
+        TBigNum largest;
+        largest.fill(0xFFFFFFFFu);
+        largest[0] = arifmetic::kMaxLimbs;  // word 0 is the limb count
+        std::string digits;
+        arifmetic::BigNumToStr(largest, digits);
+        return digits;
+    }();
+    return text;
+}
+
+// The refusal of a field's number of 2^2080 or more: how many digits it has
+// and, exactly, which numbers the field takes, with the leading digits of
+// the largest.
+std::string TooLargeMessage(const std::string& text, const char* field) {
+    const std::size_t first = std::min(text.find_first_not_of('0'), text.size());
+    const std::string& largest = LargestNumber();
+    const auto longest = static_cast<long long>(largest.size());
+    std::string message = std::string("Число в поле ") + field + " слишком велико: в нём " +
+                          RussianCount(static_cast<long long>(text.size() - first), "цифра",
+                                       "цифры", "цифр");
+    if (first > 0) message += " (не считая ведущих нулей)";
+    return message + ", а поле вмещает числа меньше 2^2080 — все числа до " +
+           RussianCount(longest - 1, "цифры", "цифр", "цифр") + " и " + rtl::IntToStr(longest) +
+           "-значные до 2^2080 − 1 = " + largest.substr(0, 20) + "…" +
+           largest.substr(largest.size() - 5) + ".";
+}
+
 // The number in a field, refused with the field's name when it is too large.
 TBigNum ParseField(const std::string& text, const char* field) {
     TBigNum n;
     try {
         arifmetic::StrToBigNum(text, n);
     } catch (const arifmetic::EBigNum&) {
-        throw ERefused(std::string("Число в поле ") + field +
-                       " слишком велико: допустимы числа меньше 2^2080 "
-                       "(не более 627 десятичных цифр).");
+        throw ERefused(TooLargeMessage(text, field));
     }
     return n;
+}
+
+// Empties the result fields (and, for the timing command, the time) of a
+// command that refuses its operands, so that the window shows no answer to
+// other numbers beside them; then lets the refusal go on.
+[[noreturn]] void RefuseLeavingNoAnswer(TCommandTexts& t, bool timing) {
+    t.answer.clear();
+    t.secondAnswer.clear();
+    if (timing) t.time.clear();
+    throw;
 }
 
 // Runs an operation once on the records, refusing what its row refuses:
@@ -79,12 +117,17 @@ bool NegativeDifference(const TBigNum& a, const TBigNum& b, const TBigNum& c) {
 
 void Calculate(TCommandTexts& t, TOperation op) {
     WriteCounts(t);
-    TBigNum a = ParseField(t.a, "A");
-    TBigNum b = ParseField(t.b, "B");
-    TBigNum c = ParseField(t.c, "C");
-    TBigNum out;
+    TBigNum a, b, c, out;
     const TOperationRow& row = OperationRow(op);
-    const int code = RunRefusing(row, a, b, c, out);
+    int code = 0;
+    try {
+        a = ParseField(t.a, "A");
+        b = ParseField(t.b, "B");
+        c = ParseField(t.c, "C");
+        code = RunRefusing(row, a, b, c, out);
+    } catch (const ERefused&) {
+        RefuseLeavingNoAnswer(t, false);
+    }
     if (row.answer == TAnswer::Verdict) {
         t.answer = kVerdicts[code];
         t.secondAnswer = t.c;
@@ -99,15 +142,19 @@ TTimingRun PrepareTiming(TCommandTexts& t, TOperation op) {
     TTimingRun run;
     run.operation = op;
     run.repetitions = rtl::StrToInt(t.repetitions);
-    run.a = ParseField(t.a, "A");
-    run.b = ParseField(t.b, "B");
-    run.c = ParseField(t.c, "C");
-    run.out = run.a;
+    try {
+        run.a = ParseField(t.a, "A");
+        run.b = ParseField(t.b, "B");
+        run.c = ParseField(t.c, "C");
+        run.out = run.a;
 
-    // One run on copies refuses what the operation cannot take, so that the
-    // measured loop never meets a refusal.
-    TTimingRun trial = run;
-    RunRefusing(OperationRow(op), trial.a, trial.b, trial.c, trial.out);
+        // One run on copies refuses what the operation cannot take, so that
+        // the measured loop never meets a refusal.
+        TTimingRun trial = run;
+        RunRefusing(OperationRow(op), trial.a, trial.b, trial.c, trial.out);
+    } catch (const ERefused&) {
+        RefuseLeavingNoAnswer(t, true);
+    }
     return run;
 }
 
@@ -207,6 +254,13 @@ std::string FormatDuration(double seconds) {
 }
 
 std::string FormatRate(double perSecond) { return GroupThousands(ThreeDigits(perSecond)); }
+
+std::string RussianCount(long long n, const char* one, const char* few, const char* many) {
+    const long long lastTwo = n % 100, last = n % 10;
+    const bool teen = lastTwo >= 11 && lastTwo <= 14;
+    const char* word = !teen && last == 1 ? one : !teen && last >= 2 && last <= 4 ? few : many;
+    return rtl::IntToStr(n) + " " + word;
+}
 
 std::string RepetitionsLine(long long done, long long total) {
     return "Выполнено повторений: " + rtl::IntToStr(done) + " из " + rtl::IntToStr(total);

@@ -275,16 +275,18 @@ struct TCommandTexts {
     std::string time;                    // measured time
 };
 
-// A refusal of the operands, worded for the user (in Russian). Raised before
-// any result field is written; the count fields already hold the counts.
+// A refusal of the operands, worded for the user (in Russian). Raised with the
+// count fields holding the counts and both result fields (after the timing
+// command also the time) emptied, so that no answer to other numbers stays
+// beside the refused ones.
 class ERefused : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
 // "Вычислить": writes the three counts, converts A, B, C, refuses what the
-// records cannot hold or the operation cannot take (ERefused), runs the
-// operation once and writes both result texts.
+// records cannot hold or the operation cannot take (ERefused, both result
+// texts emptied), runs the operation once and writes both result texts.
 void Calculate(TCommandTexts& t, TOperation op);
 
 // ---- "Время выполнения" ------------------------------------------------------
@@ -304,7 +306,8 @@ struct TTimingRun {
 
 // Writes the three counts, converts the repetition count (rtl::EConvertError
 // on an empty or non-numeric text, nothing else written), converts A, B, C,
-// refuses as Calculate does (ERefused), and sets Out <- A.
+// refuses as Calculate does (ERefused, both result texts and the time
+// emptied), and sets Out <- A.
 TTimingRun PrepareTiming(TCommandTexts& t, TOperation op);
 
 // Runs the routine run.repetitions - run.done more times on the same records,
@@ -344,6 +347,11 @@ std::string FormatDuration(double seconds);
 // comma and the whole part grouped in threes by spaces: 398.4 -> "398",
 // 39841.2 -> "39 841", 12.345 -> "12,3", 0.25 -> "0,25".
 std::string FormatRate(double perSecond);
+
+// A count with the Russian noun form it takes: RussianCount(n, "цифра",
+// "цифры", "цифр") gives "1 цифра", "3 цифры", "12 цифр", "626 цифр",
+// "701 цифра".
+std::string RussianCount(long long n, const char* one, const char* few, const char* many);
 
 // "Выполнено повторений: <done> из <total>".
 std::string RepetitionsLine(long long done, long long total);

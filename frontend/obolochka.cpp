@@ -282,7 +282,7 @@ void TForm1::Button1Click() {
         try {
             obolochka::Calculate(t, CheckedOperation(obolochka::kCalculateOrder));
         } catch (...) {
-            WriteTexts(t);  // the counts, written before the error
+            WriteTexts(t);  // the counts and, after a refusal, the emptied answers
             throw;
         }
         WriteTexts(t);
@@ -301,6 +301,10 @@ void TForm1::Button5Click() {
             run = obolochka::PrepareTiming(t, CheckedOperation(obolochka::kTimingOrder));
             watched = obolochka::RunWatched(run, this);
             obolochka::FinishTiming(run, t);
+        } catch (const obolochka::ERefused&) {
+            WriteTexts(t);  // the counts, and no answer or time beside the refused numbers
+            ui->Edit9->setToolTip(timeHint_);
+            throw;
         } catch (...) {
             WriteTexts(t);  // the counts, written before the error
             throw;

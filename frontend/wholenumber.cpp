@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "commands.h"
 #include "fieldmenu.h"
 
 namespace obolochka {
@@ -49,18 +50,9 @@ QString GroupedDigits(const QString& text) {
 }
 
 QString DigitCountPhrase(const QString& text) {
-    const auto n = text.size();
-    const auto lastTwo = n % 100, last = n % 10;
-    const bool teen = lastTwo >= 11 && lastTwo <= 14;
-    const QString count = QString::number(n) + u' ';
-    if (!IsNumber(text)) {
-        if (!teen && last == 1) return count + QStringLiteral("символ");
-        if (!teen && last >= 2 && last <= 4) return count + QStringLiteral("символа");
-        return count + QStringLiteral("символов");
-    }
-    if (!teen && last == 1) return count + QStringLiteral("цифра");
-    if (!teen && last >= 2 && last <= 4) return count + QStringLiteral("цифры");
-    return count + QStringLiteral("цифр");
+    const auto n = static_cast<long long>(text.size());
+    return QString::fromStdString(IsNumber(text) ? RussianCount(n, "цифра", "цифры", "цифр")
+                                                 : RussianCount(n, "символ", "символа", "символов"));
 }
 
 TWholeNumberWindow::TWholeNumberWindow(const QString& fieldName, const QString& text,

@@ -106,6 +106,14 @@ TEST(Calculate, FieldsAsTyped) {
     EXPECT_EQ(t.answer, "1") << "a zero exponent gives 1 whatever C is";
 }
 
+// The refusal of a field's number of 2^2080 or more, with the digits it has.
+std::string TooLarge(const char* field, const std::string& digits) {
+    const std::string largest = Dec((mpz_class(1) << 2080) - 1);
+    return std::string("Число в поле ") + field + " слишком велико: в нём " + digits +
+           ", а поле вмещает числа меньше 2^2080 — все числа до 626 цифр и 627-значные до "
+           "2^2080 − 1 = " + largest.substr(0, 20) + "…" + largest.substr(622) + ".";
+}
+
 TEST(Calculate, Refusals) {
     const std::string huge(628, '9');
     const std::string big(320, '9');  // big * big >= 2^2080
@@ -113,11 +121,9 @@ TEST(Calculate, Refusals) {
         TOperation op;
         std::string a, b, c, message;
     } cases[] = {
-        {TOperation::Add, huge, "1", "1",
-         "Число в поле A слишком велико: допустимы числа меньше 2^2080 (не более 627 десятичных "
-         "цифр)."},
-        {TOperation::Compare, "1", huge, "1", "Число в поле B слишком велико: допустимы числа меньше 2^2080 (не более 627 десятичных цифр)."},
-        {TOperation::Sub, "1", "1", huge, "Число в поле C слишком велико: допустимы числа меньше 2^2080 (не более 627 десятичных цифр)."},
+        {TOperation::Add, huge, "1", "1", TooLarge("A", "628 цифр")},
+        {TOperation::Compare, "1", huge, "1", TooLarge("B", "628 цифр")},
+        {TOperation::Sub, "1", "1", huge, TooLarge("C", "628 цифр")},
         {TOperation::Mul, big, big, "",
          "Умножить: произведение не меньше 2^2080 и не помещается в число (допустимы числа меньше "
          "2^2080)."},
@@ -141,11 +147,42 @@ TEST(Calculate, Refusals) {
             EXPECT_EQ(row.message, "") << "no refusal for " << OperationRow(row.op).caption;
         } catch (const ERefused& e) {
             EXPECT_EQ(e.what(), row.message);
-            EXPECT_EQ(t.answer, "old") << "nothing written beyond the counts";
-            EXPECT_EQ(t.secondAnswer, "old");
+            EXPECT_EQ(t.answer, "") << "no answer to other numbers is left";
+            EXPECT_EQ(t.secondAnswer, "");
         }
         EXPECT_EQ(t.countA, std::to_string(row.a.size())) << "counts come first";
     }
+}
+
+// A number too large says exactly which numbers fit: 627 digits may be too
+// many or not, leading zeros do not count.
+TEST(Calculate, TooLargeSaysWhatFits) {
+    const mpz_class limit = mpz_class(1) << 2080;
+    const struct {
+        std::string a;
+        std::string message;  // empty: it fits
+    } cases[] = {
+        {Dec(limit), TooLarge("A", "627 цифр")},
+        {Dec(limit - 1), ""},
+        {std::string(627, '9'), TooLarge("A", "627 цифр")},
+        {std::string(626, '9'), ""},
+        {std::string(74, '0') + std::string(627, '9'), TooLarge("A", "627 цифр (не считая ведущих нулей)")},
+        {std::string(701, '9'), TooLarge("A", "701 цифра")},
+        {std::string(702, '9'), TooLarge("A", "702 цифры")},
+    };
+    for (const auto& row : cases) {
+        TCommandTexts t = Texts(row.a, "0", "");
+        try {
+            Calculate(t, TOperation::Add);
+            EXPECT_EQ(row.message, "") << row.a.size();
+        } catch (const ERefused& e) {
+            EXPECT_EQ(e.what(), row.message);
+        }
+    }
+    EXPECT_EQ(RussianCount(1, "цифра", "цифры", "цифр"), "1 цифра");
+    EXPECT_EQ(RussianCount(12, "цифра", "цифры", "цифр"), "12 цифр");
+    EXPECT_EQ(RussianCount(111, "цифра", "цифры", "цифр"), "111 цифр");
+    EXPECT_EQ(RussianCount(23, "цифра", "цифры", "цифр"), "23 цифры");
 }
 
 TEST(Calculate, SumBeyondTheRecordIsRefused) {
@@ -227,14 +264,26 @@ TEST(Timing, RepetitionTextMustBeAnInteger) {
         }
         EXPECT_EQ(t.countA + t.countB + t.countC, "123") << "counts are written first";
         EXPECT_EQ(t.answer, "old");
+        EXPECT_EQ(t.secondAnswer, "old");
         EXPECT_EQ(t.time, "old");
     }
 }
 
+// A refusal leaves neither answer nor time to other numbers; a repetition
+// text that is no number changes nothing but the counts (above).
 TEST(Timing, RefusesBeforeTheLoop) {
-    TCommandTexts t = Texts("17", "0", "1", "1000000");
-    EXPECT_THROW(TimeOperation(t, TOperation::Div), ERefused);
-    EXPECT_EQ(t.time, "old");
+    const struct {
+        TOperation op;
+        std::string a, b;
+    } cases[] = {{TOperation::Div, "17", "0"}, {TOperation::Add, std::string(700, '7'), "1"}};
+    for (const auto& row : cases) {
+        TCommandTexts t = Texts(row.a, row.b, "1", "1000000");
+        EXPECT_THROW(TimeOperation(t, row.op), ERefused);
+        EXPECT_EQ(t.time, "");
+        EXPECT_EQ(t.answer, "");
+        EXPECT_EQ(t.secondAnswer, "");
+        EXPECT_EQ(t.countA, std::to_string(row.a.size()));
+    }
 }
 
 TEST(Timing, ElapsedTimeShowsWholeSeconds) {

@@ -60,6 +60,7 @@ struct TShownBox {
     QString text;
     QMessageBox::Icon icon;
     QMessageBox::StandardButtons buttons;
+    QStringList shownBeside;  // the watcher's fields' texts while the box showed
 };
 
 // Reads and closes, with its OK button, every message box that becomes the
@@ -72,12 +73,15 @@ public:
     }
 
     QList<TShownBox> boxes;
+    QList<const QLineEdit*> beside;  // fields whose texts each box records
 
 private:
     void Poll() {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr || !box->isVisible()) return;
-        boxes.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+        QStringList texts;
+        for (const QLineEdit* field : beside) texts << field->text();
+        boxes.append({box->windowTitle(), box->text(), box->icon(), box->standardButtons(), texts});
         if (QAbstractButton* ok = box->button(QMessageBox::Ok))
             ok->click();
         else
@@ -977,6 +981,83 @@ private slots:
         QCOMPARE(Edit("Edit5")->text(), QStringLiteral("7"));
     }
 
+    void refusalLeavesNoOldAnswer_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("good");     // A, B, C of an answer
+        QTest::addColumn<QStringList>("refused");  // A, B, C refused
+        const QString huge(700, u'7');
+        const auto row = [](const char* name, const char* op, const char* command, QStringList good,
+                            QStringList refused) {
+            QTest::newRow(name) << QString(op) << QString(command) << good << refused;
+        };
+        row("difference, C emptied", "Вычесть", "Вычислить", {"3", "7", "10"}, {"3", "7", ""});
+        row("division by zero", "Целочисленное деление", "Вычислить", {"50", "7", ""}, {"50", "0", ""});
+        row("700-digit A", "Сложить", "Вычислить", {"1", "2", ""}, {huge, "2", ""});
+        row("timed, zero modulus", "Умножение по модулю", "Время выполнения", {"3", "4", "5"}, {"3", "4", ""});
+        row("timed, 700-digit B", "Целочисленное деление", "Время выполнения", {"50", "7", ""}, {"50", huge, ""});
+    }
+
+    // A refusal right after an answer empties both answer fields before its
+    // box shows (and after timing the time, its hint back to the stored one),
+    // so that no answer to other numbers stands beside the refused ones.
+    void refusalLeavesNoOldAnswer() {
+        QFETCH(QString, operation);
+        QFETCH(QString, command);
+        QFETCH(QStringList, good);
+        QFETCH(QStringList, refused);
+        const bool timed = command == "Время выполнения";
+        TBoxWatcher watcher;
+        watcher.beside = {Field("Ответ"), Field("Частное"), Field("Измеренное время")};
+        Radio(operation)->click();
+        Field("Число повторений")->setText("3");
+        const auto enter = [this](const QStringList& numbers) {
+            Field("Число A")->setText(numbers[0]);
+            Field("Число B")->setText(numbers[1]);
+            Field("Число C")->setText(numbers[2]);
+        };
+        enter(good);
+        Button("Время выполнения")->click();  // a time and its hint, whichever command follows
+        Button(command)->click();
+        QVERIFY(watcher.boxes.isEmpty());
+        QVERIFY(!Field("Ответ")->text().isEmpty());
+        QVERIFY(!Field("Частное")->text().isEmpty());
+        QVERIFY(!Field("Измеренное время")->text().isEmpty());
+        QVERIFY(Field("Измеренное время")->toolTip() != kTimeHint);
+
+        enter(refused);
+        Button(command)->click();
+        QCOMPARE(watcher.boxes.size(), 1);
+        const QStringList emptied = timed ? QStringList{"", "", ""}
+                                          : QStringList{"", "", Field("Измеренное время")->text()};
+        QCOMPARE(watcher.boxes[0].shownBeside, emptied);  // already while the box showed
+        QCOMPARE(QStringList({Field("Ответ")->text(), Field("Частное")->text(),
+                              Field("Измеренное время")->text()}),
+                 emptied);
+        QCOMPARE(Field("Измеренное время")->toolTip() == kTimeHint, timed);
+        QCOMPARE(Field("Число символов A")->text(), QString::number(refused[0].size()));
+    }
+
+    // A repetition count that is no number changes nothing but the counts.
+    void conversionErrorKeepsTheAnswers() {
+        TBoxWatcher watcher;
+        Button("Время выполнения")->click();
+        const QStringList before = {Field("Ответ")->text(), Field("Частное")->text(),
+                                    Field("Измеренное время")->text(),
+                                    Field("Измеренное время")->toolTip()};
+        QVERIFY(!before[0].isEmpty());
+        Field("Число повторений")->selectAll();
+        QTest::keyClick(Field("Число повторений"), Qt::Key_Backspace);  // a box of its own
+        Field("Число A")->setText("12");
+        Button("Время выполнения")->click();
+        QCOMPARE(watcher.boxes.size(), 2);
+        QCOMPARE(watcher.boxes[1].text, kEmptyConversion);
+        QCOMPARE(QStringList({Field("Ответ")->text(), Field("Частное")->text(),
+                              Field("Измеренное время")->text(), Field("Измеренное время")->toolTip()}),
+                 before);
+        QCOMPARE(Field("Число символов A")->text(), QStringLiteral("2"));
+    }
+
     // ---- A timing run under the user's control -------------------------------------
 
     // A long run: the dialog shows its progress while the window repaints but
@@ -1102,26 +1183,32 @@ private slots:
         Field("Число B")->setText(Digits617("1357924680"));
         Field("Число C")->setText(Digits617("2468013579"));
         Radio("Возведение в степень")->click();
-        // Some 0.7 s of powers: time one, then as many as fill that.
+        // Some 1.2 s of powers: time 20, then as many as fill that; twice as
+        // many again while a busy machine made the run too short for the dialog.
         Field("Число повторений")->setText("20");
         QElapsedTimer clock;
         clock.start();
         QTest::mouseClick(Button("Время выполнения"), Qt::LeftButton);
         const double each = std::max<double>(1.0, double(clock.elapsed())) / 20.0;
         QVERIFY(QApplication::activeModalWidget() == nullptr);  // short: no dialog
-        const int n = std::clamp(int(1200.0 / each), 20, 1000000);
-        Field("Число повторений")->setText(QString::number(n));
-
-        TRunWatcher run(form_.get(), 1000000);
-        QTest::mouseClick(Button("Время выполнения"), Qt::LeftButton);
+        int n = std::clamp(int(1200.0 / each), 20, 1000000);
+        bool sawDialog = false;
+        int ran = 0;
+        for (int attempt = 0; attempt < 4 && !sawDialog; ++attempt, n = std::min(2 * n, 1000000)) {
+            ran = n;
+            Field("Число повторений")->setText(QString::number(n));
+            TRunWatcher run(form_.get(), 1000000);
+            QTest::mouseClick(Button("Время выполнения"), Qt::LeftButton);
+            sawDialog = run.sawDialog;
+        }
         QVERIFY(boxes.boxes.isEmpty());
-        QVERIFY(run.sawDialog);
+        QVERIFY(sawDialog);
         QWidget* dialog = QApplication::activeModalWidget();
         QVERIFY(dialog != nullptr);
         const auto* report = Accessible<QLabel>(dialog, QAccessible::StaticText, "Итог измерения");
         const QStringList lines = report->text().split(u'\n');
         QCOMPARE(lines.value(0), QStringLiteral("Измерение завершено"));
-        QCOMPARE(lines.value(1), QStringLiteral("Выполнено повторений: %1 из %1").arg(n));
+        QCOMPARE(lines.value(1), QStringLiteral("Выполнено повторений: %1 из %1").arg(ran));
         QVERIFY2(QRegularExpression("^Время выполнения: \\d+,\\d{3} с$").match(lines.value(2)).hasMatch(),
                  qPrintable(report->text()));
         QPointer<QWidget> alive(dialog);

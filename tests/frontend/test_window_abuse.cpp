@@ -49,10 +49,28 @@ constexpr int kMaxRepetitions = 1000000;
 
 // ---- What the commands refuse, as the boxes show it ------------------------------
 
-QString FieldTooLarge(const char* field) {
-    return QStringLiteral("Число в поле %1 слишком велико: допустимы числа меньше 2^2080 "
-                          "(не более 627 десятичных цифр).")
-        .arg(QLatin1String(field));
+// Russian noun forms after a count: 1 цифра, 2 цифры, 5 цифр (11..14 цифр).
+QString Digits(qsizetype n) {
+    const qsizetype lastTwo = n % 100, last = n % 10;
+    const bool teen = lastTwo >= 11 && lastTwo <= 14;
+    const char* word = !teen && last == 1 ? "цифра" : !teen && last >= 2 && last <= 4 ? "цифры" : "цифр";
+    return QString::number(n) + u' ' + QString::fromUtf8(word);
+}
+
+// The refusal of a field's text whose value is 2^2080 or more: its digits
+// without leading zeros, what fits, and the leading digits of 2^2080 - 1.
+QString FieldTooLarge(const char* field, const QString& text) {
+    qsizetype zeros = 0;
+    while (zeros < text.size() && text[zeros] == u'0') ++zeros;
+    QString has = Digits(text.size() - zeros);
+    if (zeros > 0) has += QStringLiteral(" (не считая ведущих нулей)");
+    const mpz_class largest = (mpz_class(1) << 2080) - 1;
+    const QString digits = QString::fromStdString(largest.get_str(10));
+    return QStringLiteral("Число в поле %1 слишком велико: в нём %2, а поле вмещает числа меньше "
+                          "2^2080 — все числа до %3 и %4-значные до 2^2080 − 1 = %5…%6.")
+        .arg(QLatin1String(field), has, Digits(digits.size() - 1))
+        .arg(digits.size())
+        .arg(digits.left(20), digits.right(5));
 }
 const QString kSumTooLarge = QStringLiteral(
     "Сложить: результат не меньше 2^2080 и не помещается в число (допустимы числа меньше "
@@ -140,9 +158,9 @@ struct TOutcome {
 // "Вычислить" on the three texts of the number fields.
 TOutcome Calculation(Op op, const QString& ta, const QString& tb, const QString& tc) {
     const mpz_class a = Value(ta), b = Value(tb), c = Value(tc);
-    if (a >= kLimit) return {FieldTooLarge("A"), {}, {}};
-    if (b >= kLimit) return {FieldTooLarge("B"), {}, {}};
-    if (c >= kLimit) return {FieldTooLarge("C"), {}, {}};
+    if (a >= kLimit) return {FieldTooLarge("A", ta), {}, {}};
+    if (b >= kLimit) return {FieldTooLarge("B", tb), {}, {}};
+    if (c >= kLimit) return {FieldTooLarge("C", tc), {}, {}};
     switch (op) {
         case Op::Add: {
             mpz_class s = a + b;
@@ -1157,11 +1175,11 @@ private:
         const QString what = "Вычислить with " + Operands(op);
         std::vector<QString> boxes;
         if (!expected.box.isEmpty()) boxes.push_back(expected.box);
-        // A refused calculation leaves the results as they were, which the
-        // rules check; one that is not refused shows its results.
+        // A refused calculation empties both results; one that is not
+        // refused shows its results.
         QString how;
         Step(what, [&] { how = PressCommand(false); }, boxes, nullptr, [&] {
-            if (expected.box.isEmpty()) Shows(expected, what + ' ' + how);
+            Shows(expected, what + ' ' + how);
         });
         if (expected.box.isEmpty()) {
             ++stats.calculations;
@@ -1221,10 +1239,19 @@ private:
             QStringLiteral("Время выполнения %1 times with %2").arg(Shown(repetitions), Operands(op));
         std::vector<QString> boxes;
         if (!expected.box.isEmpty()) boxes.push_back(expected.box);
-        // The command returns when the run has ended.
+        // The command returns when the run has ended. A refusal empties both
+        // results and the time; a repetition text that is no number leaves
+        // them as they were, which the rules check.
         QString how;
         Step(what, [&] { how = PressCommand(true); }, boxes, nullptr, [&] {
-            if (expected.box.isEmpty()) ShowsTiming(expected, what + ' ' + how);
+            if (expected.box.isEmpty()) {
+                ShowsTiming(expected, what + ' ' + how);
+            } else if (!expected.box.startsWith(u'\'')) {
+                Shows(expected, what + ' ' + how);
+                if (!Edit("Edit9")->text().isEmpty())
+                    Fail(what + ": the refusal left the time " + Shown(Edit("Edit9")->text()));
+                shownTime_.clear();
+            }
         });
         if (!expected.box.isEmpty()) {
             ++(expected.box.startsWith(u'\'') ? stats.conversionErrors : stats.timingRefusals);
