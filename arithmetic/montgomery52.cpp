@@ -3,6 +3,7 @@
 #include "montgomery52.h"
 
 #include <bit>
+#include <utility>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -128,6 +129,37 @@ BIGCALC_IFMA void MulMontIfma(Word* r, const Word* a, const Word* b, const Word*
     for (int v = 0; v < V; ++v) _mm512_storeu_si512(r + 8 * v, t[v]);
 }
 
+// cols[0..nb + 8V) <- the columns of a b: cols[k] = the sum of the halves
+// of the products a_i b_j that fall on limb k, not carried into each other
+// (each below 2^59 for up to 48 limbs a side). a in V vectors of limbs, b in
+// nb limbs.
+//
+// Row by row over b as in MulMontIfma, without the reduction: the lowest
+// lane is finished once a row's low halves are in, and goes out as it moves
+// away.
+template <int V>
+BIGCALC_IFMA void MulIfma(Word* cols, const Word* a, const Word* b, int nb) {
+    const __m512i zero = _mm512_setzero_si512();
+    __m512i va[V], t[V];
+    for (int v = 0; v < V; ++v) {
+        va[v] = _mm512_loadu_si512(a + 8 * v);
+        t[v] = zero;
+    }
+    for (int i = 0; i < nb; ++i) {
+        const __m512i vb = _mm512_set1_epi64(static_cast<long long>(b[i]));
+        __m512i hi[V];
+        for (int v = 0; v < V; ++v) {
+            t[v] = _mm512_add_epi64(t[v], _mm512_madd52lo_epu64(zero, va[v], vb));
+            hi[v] = _mm512_madd52hi_epu64(zero, va[v], vb);
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(cols + i), _mm512_castsi512_si128(t[0]));
+        for (int v = 0; v + 1 < V; ++v)
+            t[v] = _mm512_add_epi64(_mm512_alignr_epi64(t[v + 1], t[v], 1), hi[v]);
+        t[V - 1] = _mm512_add_epi64(_mm512_alignr_epi64(zero, t[V - 1], 1), hi[V - 1]);
+    }
+    for (int v = 0; v < V; ++v) _mm512_storeu_si512(cols + nb + 8 * v, t[v]);
+}
+
 #if !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -135,6 +167,9 @@ BIGCALC_IFMA void MulMontIfma(Word* r, const Word* a, const Word* b, const Word*
 using Kernel = void (*)(Word*, const Word*, const Word*, const Word*, Word, int);
 constexpr Kernel kKernels[kMaxLanes52 / 8] = {MulMontIfma<1>, MulMontIfma<2>, MulMontIfma<3>,
                                               MulMontIfma<4>, MulMontIfma<5>, MulMontIfma<6>};
+using ProductKernel = void (*)(Word*, const Word*, const Word*, int);
+constexpr ProductKernel kProductKernels[kMaxLanes52 / 8] = {MulIfma<1>, MulIfma<2>, MulIfma<3>,
+                                                            MulIfma<4>, MulIfma<5>, MulIfma<6>};
 constexpr void (*kCarries[kMaxLanes52 / 8])(Word*) = {CarryIfma<1>, CarryIfma<2>, CarryIfma<3>,
                                                       CarryIfma<4>, CarryIfma<5>, CarryIfma<6>};
 
@@ -146,9 +181,39 @@ bool CpuHasIfma() {
 #else
 using Kernel = void (*)(Word*, const Word*, const Word*, const Word*, Word, int);
 constexpr Kernel kKernels[kMaxLanes52 / 8] = {};
+using ProductKernel = void (*)(Word*, const Word*, const Word*, int);
+constexpr ProductKernel kProductKernels[kMaxLanes52 / 8] = {};
 constexpr void (*kCarries[kMaxLanes52 / 8])(Word*) = {};
 bool CpuHasIfma() { return false; }
 #endif
+
+// The number of 52-bit limbs of w[0..wn), at least 1.
+int Limbs52(const Word* w, int wn) {
+    wn = Significant(w, wn);
+    const int bits = 64 * wn - std::countl_zero(w[wn - 1]);
+    return bits == 0 ? 1 : (bits + 51) / 52;
+}
+
+// w[0..wn) <- the sum of cols[k] 2^(52 k), k < n, each column below 2^60;
+// bits past wn words are dropped.
+void FromColumns52(const Word* cols, int n, Word* w, int wn) {
+    DWord acc = 0;  // the columns not yet written, from bit 64 * words up
+    int bits = 0;   // where the next column goes in acc
+    int words = 0;
+    for (int k = 0; k < n && words < wn; ++k) {
+        acc += (DWord)cols[k] << bits;
+        bits += 52;
+        if (bits >= 64) {
+            w[words++] = static_cast<Word>(acc);
+            acc >>= 64;
+            bits -= 64;
+        }
+    }
+    while (words < wn) {
+        w[words++] = static_cast<Word>(acc);
+        acc >>= 64;
+    }
+}
 
 }  // namespace
 
@@ -162,6 +227,22 @@ TModulus52::TModulus52(const Word* modulus, int words) {
     ToLimbs52(modulus, words, m, lanes);
     k0 = (~InverseOfOdd(modulus[0]) + 1) & kMask52;
     kernel = kKernels[lanes / 8 - 1];
+}
+
+void MulLimbs52(Word* p, const Word* a, int an, const Word* b, int bn) {
+    assert(an <= kNumWords && bn <= kNumWords);
+    int na = Limbs52(a, an), nb = Limbs52(b, bn);
+    if (na < nb) {  // the longer operand in the vectors
+        std::swap(a, b);
+        std::swap(an, bn);
+        std::swap(na, nb);
+    }
+    const int lanes = (na + 7) / 8 * 8;
+    Word x[kMaxLanes52], y[kMaxLanes52], cols[2 * kMaxLanes52];
+    ToLimbs52(a, an, x, lanes);
+    ToLimbs52(b, bn, y, nb);
+    kProductKernels[lanes / 8 - 1](cols, x, y, nb);
+    FromColumns52(cols, nb + lanes, p, an + bn);
 }
 
 void CarryLimbs52(Word* t, int lanes) { kCarries[lanes / 8 - 1](t); }

@@ -1,5 +1,6 @@
-// Montgomery multiplication in radix 2^52 on AVX-512 IFMA (vpmadd52luq,
-// vpmadd52huq), for the exponentiation modulo an odd number.
+// Arithmetic in radix 2^52 on AVX-512 IFMA (vpmadd52luq, vpmadd52huq): the
+// long products of MulN and SqrN, and Montgomery multiplication for the
+// exponentiation modulo an odd number.
 //
 // A residue is held in 52-bit limbs, least significant first, one limb per
 // 64-bit lane, in whole vectors of eight lanes: `lanes` words, the limbs
@@ -16,10 +17,10 @@ namespace arifmetic::detail {
 constexpr int kMaxLanes52 = 48;  // six vectors: 41 limbs for a 2080-bit modulus
 constexpr Word kMask52 = (Word{1} << 52) - 1;
 
-// Whether PowMod's Montgomery arithmetic runs on the IFMA kernels: set at
-// start-up from the processor's features (AVX-512F and IFMA, and the
-// operating system keeping the vector state); tests clear it to reach the
-// 64-bit kernels.
+// Whether long products (MulN, SqrN) and PowMod's Montgomery arithmetic run
+// on the IFMA kernels: set at start-up from the processor's features
+// (AVX-512F and IFMA, and the operating system keeping the vector state);
+// tests clear it to reach the 64-bit kernels.
 extern bool gUseIfma;
 
 // An odd modulus m > 1 of at most kNumWords words, ready for MulMont52.
@@ -40,6 +41,13 @@ void ToLimbs52(const Word* w, int wn, Word* limbs, int lanes);
 // w[0..wn) <- the value of limbs[0..n) (each below 2^52); bits past wn words
 // are dropped.
 void FromLimbs52(const Word* limbs, int n, Word* w, int wn);
+
+// p[0..an + bn) <- a * b, an, bn <= kNumWords, through 52-bit limbs. p must
+// not overlap a or b. Runs only where gUseIfma could be set.
+void MulLimbs52(Word* p, const Word* a, int an, const Word* b, int bn);
+
+// The least operand, in words, that MulN and SqrN hand to MulLimbs52.
+constexpr int kIfmaProductFromWords = 20;
 
 // t[0..lanes) <- the same value with every limb below 2^52, for limbs below
 // 2^64 whose value fits the lanes; lanes a multiple of 8. Runs only where

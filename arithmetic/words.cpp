@@ -1,5 +1,7 @@
 #include "words.h"
 
+#include "montgomery52.h"
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <cpuid.h>
 #endif
@@ -245,11 +247,13 @@ void MulN(Word* p, const Word* a, int an, const Word* b, int bn) {
         std::swap(a, b);
         std::swap(an, bn);
     }
+    if (gUseIfma && bn >= kIfmaProductFromWords) return MulLimbs52(p, a, an, b, bn);
     p[an] = Mul1(p, a, an, b[0], 0);
     for (int i = 1; i < bn; ++i) p[i + an] = AddMul1(p + i, a, an, b[i]);
 }
 
 void SqrN(Word* p, const Word* a, int n) {
+    if (gUseIfma && n >= kIfmaProductFromWords) return MulLimbs52(p, a, n, a, n);
     // The products a[i] a[j] with i < j once, then doubled, then the squares
     // a[i]^2 on the diagonal.
     std::memset(p, 0, 2 * static_cast<std::size_t>(n) * sizeof(Word));

@@ -18,7 +18,6 @@
 #include <cstdlib>
 
 #include "fuzz_support.h"
-#include "montgomery52.h"
 
 using namespace bigcalc::fuzz;
 
@@ -132,17 +131,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TBigNum& c = (flags & 2) && v[2] == v[0] ? a : cOwn;
     const TBigNum& e = (flags & 4) && v[3] == v[0] ? a : (flags & 4) && v[3] == v[2] ? c : eOwn;
 
-    // The kernels for this input; the start-up choice is put back after it.
-    const bool ifma = arifmetic::detail::gUseIfma, adx = arifmetic::detail::gUseAdx;
-    const unsigned path = (flags >> 3) % 3;
-    arifmetic::detail::gUseIfma = ifma && path == 0;
-    arifmetic::detail::gUseAdx = adx && path != 2;
-
+    const TKernelPath path(static_cast<std::uint8_t>(flags >> 3));
     CheckMulMod(a, b, c, v[0], v[1], v[2], junk);
     CheckPowMod(a, e, c, v[0], v[3], v[2], static_cast<std::uint8_t>(junk ^ 0x5A));
     if (e[0] == kMaxLimbs && c[0] == kMaxLimbs) ++fullSizeCases;
     CheckExponentHelpers(b, v[1]);
-    arifmetic::detail::gUseIfma = ifma;
-    arifmetic::detail::gUseAdx = adx;
     return 0;
 }

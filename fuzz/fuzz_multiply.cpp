@@ -1,7 +1,7 @@
 // MulProduct and MulShort against GMP. C is ignored by both and must come
 // back unchanged; A and B may be one record. MulShort refuses a product of
 // 2^2080 or more with EBigNum(TooLarge), P left zero, and only such a
-// product.
+// product. Bits of the input pick the kernels (TKernelPath).
 #include <cstddef>
 #include <cstdint>
 
@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const mpz_class &va = v[0], &vb = v[1], &vc = v[2];
     const std::uint8_t flags = in.Byte();
     const std::uint8_t junk = in.Byte();
+    const TKernelPath path(static_cast<std::uint8_t>(flags >> 1));
 
     const auto a = InputRecord<TBigNum>(va);
     const auto bOwn = InputRecord<TBigNum>(vb);

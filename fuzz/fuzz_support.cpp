@@ -1,5 +1,7 @@
 #include "fuzz_support.h"
 
+#include "montgomery52.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -302,6 +304,17 @@ void TCase::ExpectOutcome(const TOutcome& got, const TOutcome& want) const {
 
 void TCase::Expect(const std::string& differs, const std::string& what) const {
     if (!differs.empty()) Fail(what + " is wrong: " + differs);
+}
+
+TKernelPath::TKernelPath(std::uint8_t pick)
+    : ifma_(arifmetic::detail::gUseIfma), adx_(arifmetic::detail::gUseAdx) {
+    arifmetic::detail::gUseIfma = ifma_ && pick % 3 == 0;
+    arifmetic::detail::gUseAdx = adx_ && pick % 3 != 2;
+}
+
+TKernelPath::~TKernelPath() {
+    arifmetic::detail::gUseIfma = ifma_;
+    arifmetic::detail::gUseAdx = adx_;
 }
 
 }  // namespace bigcalc::fuzz

@@ -256,4 +256,19 @@ TOutcome Run(F&& call) {
     return out;
 }
 
+// The kernels one input runs on, picked by `pick` % 3: the start-up choice
+// (IFMA where the processor has it), the 64-bit kernels on mulx/adcx/adox
+// rows (where it has those), or the 64-bit kernels on portable rows. The
+// start-up choice comes back at the end of the scope.
+class TKernelPath {
+public:
+    explicit TKernelPath(std::uint8_t pick);
+    ~TKernelPath();
+    TKernelPath(const TKernelPath&) = delete;
+    TKernelPath& operator=(const TKernelPath&) = delete;
+
+private:
+    bool ifma_, adx_;
+};
+
 }  // namespace bigcalc::fuzz

@@ -49,6 +49,8 @@ compare-stride	arithmetic/records.cpp	"for (; k >= 5; k -= 4) {"	"for (; k >= 5;
 horner-carry-dropped	arithmetic/conversion.cpp	"        carry = static_cast<Word>(t >> 64);\n"	"        carry = j + 1 < n ? 0 : static_cast<Word>(t >> 64); /* planted: the carry between words dropped */\n"
 second-chain-remainder	arithmetic/conversion.cpp	"high = detail::Div2By1(high, q, ten19, w[i]);"	"high = detail::Div2By1(0, q, ten19, w[i]); /* planted: the second division drops its remainder */"
 top-chunk-length	arithmetic/conversion.cpp	"while (length < kChunkDigits && top >= kPowersOfTen[length]) ++length;"	"while (length < kChunkDigits - 1 && top >= kPowersOfTen[length]) ++length; /* planted: a 19-digit top chunk written as 18 */"
+ifma-product-carry-lost	arithmetic/montgomery52.cpp	"acc += (DWord)cols[k] << bits;"	"acc += static_cast<Word>(cols[k] << bits); /* planted: a column's bits past the word are lost */"
+ifma-product-wrong-kernel	arithmetic/montgomery52.cpp	"kProductKernels[lanes / 8 - 1](cols, x, y, nb);"	"kProductKernels[lanes > 8 ? lanes / 8 - 2 : 0](cols, x, y, nb); /* planted: one vector too few */"
 TABLE
 
 describe() {
@@ -74,6 +76,8 @@ describe() {
         horner-carry-dropped) echo "StrToBigNum: the Horner row drops the carry between words" ;;
         second-chain-remainder) echo "BigNumToStr: the second division of a pass drops its remainder" ;;
         top-chunk-length) echo "BigNumToStr: a 19-digit top chunk written as 18 digits" ;;
+        ifma-product-carry-lost) echo "long products, IFMA: a column's bits past its word are lost" ;;
+        ifma-product-wrong-kernel) echo "long products, IFMA: an operand gets the kernel of one vector fewer" ;;
         *) echo "?" ;;
     esac
 }
@@ -103,7 +107,7 @@ for arg in "$@"; do
         --sanitize) build_type=(-DCMAKE_BUILD_TYPE=Debug -DBIGCALC_SANITIZE=ON) ;;
         --keep) keep=1 ;;
         --list)
-            for f in "${all_faults[@]}"; do printf '%-22s %s\n' "$f" "$(describe "$f")"; done
+            for f in "${all_faults[@]}"; do printf '%-26s %s\n' "$f" "$(describe "$f")"; done
             exit 0 ;;
         -*) echo "unknown option $arg" >&2; exit 2 ;;
         *)
@@ -242,23 +246,23 @@ unplanted=0
 unreachable=0
 results=()
 for fault in "${chosen[@]}"; do
-    printf '%-22s %s\n' "$fault" "$(describe "$fault")"
+    printf '%-26s %s\n' "$fault" "$(describe "$fault")"
     need=$(needs "$fault")
     if [ -n "$need" ] && [[ "$cpu_flags" != *" $need "* ]]; then
-        results+=("$(printf '%-22s not reachable here (needs %s)' "$fault" "$need")")
+        results+=("$(printf '%-26s not reachable here (needs %s)' "$fault" "$need")")
         unreachable=$((unreachable + 1))
         echo "    not reachable here: this processor has no $need"
         continue
     fi
     if ! path=$(plant "$fault"); then
-        results+=("$(printf '%-22s COULD NOT PLANT' "$fault")")
+        results+=("$(printf '%-26s COULD NOT PLANT' "$fault")")
         unplanted=$((unplanted + 1))
         echo "    could not plant"
         continue
     fi
     if ! build_suites; then
         restore "$path"
-        results+=("$(printf '%-22s COULD NOT PLANT (does not build)' "$fault")")
+        results+=("$(printf '%-26s COULD NOT PLANT (does not build)' "$fault")")
         unplanted=$((unplanted + 1))
         echo "    does not build; see the patch"
         continue
@@ -267,11 +271,11 @@ for fault in "${chosen[@]}"; do
     restore "$path"
     if [ -n "$failed" ]; then
         caught=$((caught + 1))
-        results+=("$(printf '%-22s caught by %s' "$fault" "$failed")")
+        results+=("$(printf '%-26s caught by %s' "$fault" "$failed")")
         echo "    caught by $failed"
     else
         survived=$((survived + 1))
-        results+=("$(printf '%-22s SURVIVED' "$fault")")
+        results+=("$(printf '%-26s SURVIVED' "$fault")")
         echo "    SURVIVED: no suite failed"
     fi
 done

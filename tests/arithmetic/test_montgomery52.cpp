@@ -169,6 +169,40 @@ TEST(Montgomery52, CarriesRippleThroughFullLanes) {
         }
 }
 
+// MulN and SqrN at every pair of word counts, on every path, against GMP:
+// random words, and all ones (the largest columns and the longest carries).
+TEST(Montgomery52, ProductsOnEveryPathAtEverySize) {
+    std::mt19937_64 rng(5252);
+    for (const TPath& path : Paths()) {
+        const PathChoice choice(path.ifma, path.adx);
+        SCOPED_TRACE(path.name);
+        for (int an = 1; an <= 33; ++an)
+            for (int bn = 1; bn <= 33; ++bn)
+                for (const bool ones : {false, true}) {
+                    std::vector<Word> a(static_cast<std::size_t>(an)), b(static_cast<std::size_t>(bn));
+                    for (Word& w : a) w = ones ? ~Word{0} : rng() >> (rng() % 3 == 0 ? rng() % 64 : 0);
+                    for (Word& w : b) w = ones ? ~Word{0} : rng();
+                    if (an == 33) a[32] &= 0xFFFFFFFF;  // a record's 33rd word is half full
+                    if (bn == 33) b[32] &= 0xFFFFFFFF;
+                    std::vector<Word> got(static_cast<std::size_t>(an + bn) + 1, 0x5A5A5A5A5A5A5A5A);
+                    std::vector<Word> want = got;
+                    arifmetic::detail::MulN(got.data(), a.data(), an, b.data(), bn);
+                    if (an >= bn)
+                        mpn_mul(want.data(), a.data(), an, b.data(), bn);
+                    else
+                        mpn_mul(want.data(), b.data(), bn, a.data(), an);
+                    EXPECT_EQ(got, want) << an << " x " << bn << (ones ? " words, all ones" : " words");
+                    if (an == bn) {
+                        std::fill(got.begin(), got.end(), 0x5A5A5A5A5A5A5A5A);
+                        std::fill(want.begin(), want.end(), 0x5A5A5A5A5A5A5A5A);
+                        arifmetic::detail::SqrN(got.data(), a.data(), an);
+                        mpn_sqr(want.data(), a.data(), an);
+                        EXPECT_EQ(got, want) << an << " words squared" << (ones ? ", all ones" : "");
+                    }
+                }
+    }
+}
+
 // The conversions to and from 52-bit limbs, at every word count.
 TEST(Montgomery52, LimbConversionsRoundTrip) {
     for (int words = 1; words <= 33; ++words) {
