@@ -177,7 +177,7 @@ void StrToBigNum(const std::string& text, TBigNum& n) {
         detail::SetZero(n);
         throw EBigNum(TRefusal::TooLarge);
     }
-    detail::StoreValueWords(w, detail::LimbCount(w, words), n);
+    detail::StoreLimbs(w, detail::LimbCount(w, words), n);
     if (end != text.size()) throw rtl::EConvertError(CharacterAt(text, end));
 }
 

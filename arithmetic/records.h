@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <cassert>
 #include <cstring>
-#include <type_traits>
 
 #include "arifmetic.h"
 #include "words.h"
@@ -45,79 +44,6 @@ inline void SetRecordWord(std::array<std::uint32_t, N>& r, int k, Word w) {
 
 // The number of record words that hold limbs 0..count.
 inline int RecordWords(std::uint32_t count) { return static_cast<int>(count / 2) + 1; }
-
-// Record words [from, N / 2) of r <- 0, 1 <= from <= N / 2: the tail
-// that a routine leaves after the words it writes. The tail (up to 4N - 8
-// bytes) is covered as memset covers a short run: a fixed row of stores
-// from its start and another ending at the record's end, overlapping in
-// the middle, picked by the tail's length class. No loop, no call.
-template <std::size_t N>
-inline void ClearRecordWords(std::array<std::uint32_t, N>& r, int from) {
-    static_assert(N % 2 == 0 && N <= 132);
-    assert(from >= 1 && 2 * static_cast<std::size_t>(from) <= N);
-    auto* const p = reinterpret_cast<unsigned char*>(r.data() + 2 * from);
-    auto* const end = reinterpret_cast<unsigned char*>(r.data() + N);
-    const std::size_t length = static_cast<std::size_t>(end - p);
-    if (length == 0) return;
-    // Stores of `count` x 16 bytes at p and ending at `end`.
-    const auto both = [p, end](auto count) {
-        constexpr int kCount = decltype(count)::value;
-#if defined(__x86_64__)
-        const __m128i zero = _mm_setzero_si128();
-        for (int i = 0; i < kCount; ++i) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * i), zero);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 16 * (i + 1)), zero);
-        }
-#else
-        const unsigned char zero[16] = {};
-        for (int i = 0; i < kCount; ++i) {
-            std::memcpy(p + 16 * i, zero, 16);
-            std::memcpy(end - 16 * (i + 1), zero, 16);
-        }
-#endif
-    };
-    using One = std::integral_constant<int, 1>;
-    using Two = std::integral_constant<int, 2>;
-    using Four = std::integral_constant<int, 4>;
-    using Eight = std::integral_constant<int, 8>;
-    using Seventeen = std::integral_constant<int, 17>;
-    if (length > 128) {
-        if (length > 256)
-            both(Seventeen{});  // only a product record's tails are this long
-        else
-            both(Eight{});
-    } else if (length > 64) {
-        both(Four{});
-    } else if (length > 32) {
-        both(Two{});
-    } else if (length > 16) {
-        both(One{});
-    } else {
-        const Word none = 0;
-        std::memcpy(p, &none, sizeof none);
-        std::memcpy(end - 8, &none, sizeof none);
-    }
-}
-
-// r <- the value of w[0..(count + 1) / 2) in `count` limbs (count >= 1,
-// limbs above the count zero in w), the rest of r cleared: the store of a
-// result computed in words. Words of 8 bytes, and a lone top limb on its
-// own (with count = N - 1 a whole top word would pass the record's end).
-template <std::size_t N>
-inline void StoreValueWords(const Word* w, std::uint32_t count, std::array<std::uint32_t, N>& r) {
-    assert(count >= 1 && count < N);
-    ClearRecordWords(r, std::max<int>(1, static_cast<int>(count / 2)));  // from limb count - 1 up
-    std::uint32_t* p = r.data() + 1;
-    const Word* const end = w + count / 2;
-    for (; w < end; ++w, p += 2) {
-#if defined(__GNUC__)
-        __asm__("" : "+r"(p));  // a loop of stores, not a call of memcpy
-#endif
-        std::memcpy(p, w, sizeof(Word));
-    }
-    if (count & 1) *p = static_cast<std::uint32_t>(*w);
-    r[0] = count;
-}
 
 // The limb count of the value in record words [0, words) of r (count half
 // of word 0 ignored): the top non-zero limb's index, at least 1.

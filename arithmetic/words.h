@@ -8,12 +8,18 @@
 // a contract says otherwise.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "arifmetic.h"
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 
 namespace arifmetic::detail {
@@ -35,13 +41,22 @@ inline int Significant(const Word* w, int n) {
 
 // w[0..(count + 1) / 2) <- limbs 1..count of a record; returns the number of
 // significant words, at least 1. Words of w above those are not written.
+// Word by word (8-byte loads through memcpy), with a lone top limb on its
+// own: no call of memcpy for a few words.
 template <std::size_t N>
 int LoadWords(const std::array<std::uint32_t, N>& r, Word* w) {
     const std::uint32_t count = r[0];
     assert(count >= 1 && count < N);
-    std::memcpy(w, r.data() + 1, (count & ~1u) * sizeof(std::uint32_t));
-    int words = static_cast<int>(count / 2);
-    if (count & 1) w[words++] = r[count];  // a lone top limb, as one whole word
+    const std::uint32_t* p = r.data() + 1;
+    const int whole = static_cast<int>(count / 2);
+    for (int i = 0; i < whole; ++i, p += 2) {
+#if defined(__GNUC__)
+        __asm__("" : "+r"(p));  // keeps g++ from making the loop a memcpy call
+#endif
+        std::memcpy(w + i, p, sizeof(Word));
+    }
+    int words = whole;
+    if (count & 1) w[words++] = *p;  // a lone top limb, as one whole word
     while (words > 1 && w[words - 1] == 0) --words;
     return words;
 }
@@ -57,14 +72,80 @@ inline std::uint32_t LimbCount(const Word* w, int words) {
     return static_cast<std::uint32_t>(2 * words - ((w[words - 1] >> 32) == 0 ? 1 : 0));
 }
 
+// Words [from, N / 2) of r <- 0, taking r as 64-bit words (word k holds
+// limbs 2k and 2k + 1), 1 <= from <= N / 2: the tail that a routine leaves
+// after the words it writes. The tail (up to 4N - 8
+// bytes) is covered as memset covers a short run: a fixed row of stores
+// from its start and another ending at the record's end, overlapping in
+// the middle, picked by the tail's length class. No loop, no call.
+template <std::size_t N>
+inline void ClearRecordWords(std::array<std::uint32_t, N>& r, int from) {
+    static_assert(N % 2 == 0 && N <= 132);
+    assert(from >= 1 && 2 * static_cast<std::size_t>(from) <= N);
+    auto* const p = reinterpret_cast<unsigned char*>(r.data() + 2 * from);
+    auto* const end = reinterpret_cast<unsigned char*>(r.data() + N);
+    const std::size_t length = static_cast<std::size_t>(end - p);
+    if (length == 0) return;
+    // Stores of `count` x 16 bytes at p and ending at `end`.
+    const auto both = [p, end](auto count) {
+        constexpr int kCount = decltype(count)::value;
+#if defined(__x86_64__)
+        const __m128i zero = _mm_setzero_si128();
+        for (int i = 0; i < kCount; ++i) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * i), zero);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 16 * (i + 1)), zero);
+        }
+#else
+        const unsigned char zero[16] = {};
+        for (int i = 0; i < kCount; ++i) {
+            std::memcpy(p + 16 * i, zero, 16);
+            std::memcpy(end - 16 * (i + 1), zero, 16);
+        }
+#endif
+    };
+    using One = std::integral_constant<int, 1>;
+    using Two = std::integral_constant<int, 2>;
+    using Four = std::integral_constant<int, 4>;
+    using Eight = std::integral_constant<int, 8>;
+    using Sixteen = std::integral_constant<int, 16>;
+    if (length > 128) {
+        if (length > 256) {  // only a product record's tails are this long
+            both(Sixteen{});
+            if (length > 512) std::memset(p + 256, 0, 16);  // up to 520 bytes
+        } else {
+            both(Eight{});
+        }
+    } else if (length > 64) {
+        both(Four{});
+    } else if (length > 32) {
+        both(Two{});
+    } else if (length > 16) {
+        both(One{});
+    } else {
+        const Word none = 0;
+        std::memcpy(p, &none, sizeof none);
+        std::memcpy(end - 8, &none, sizeof none);
+    }
+}
+
 // r <- the first `count` limbs of w, with that count (kept as it is, zero
-// top limbs and all), the rest of r cleared.
+// top limbs and all), the rest of r cleared. Words of 8 bytes, and a lone
+// top limb on its own (with count = N - 1 a whole top word would pass the
+// record's end); the tail cleared first, by fixed rows of stores.
 template <std::size_t N>
 void StoreLimbs(const Word* w, std::uint32_t count, std::array<std::uint32_t, N>& r) {
     assert(count >= 1 && count < N);
+    ClearRecordWords(r, std::max<int>(1, static_cast<int>(count / 2)));  // from limb count - 1 up
+    std::uint32_t* p = r.data() + 1;
+    const Word* const end = w + count / 2;
+    for (; w < end; ++w, p += 2) {
+#if defined(__GNUC__)
+        __asm__("" : "+r"(p));  // a loop of stores, not a call of memcpy
+#endif
+        std::memcpy(p, w, sizeof(Word));
+    }
+    if (count & 1) *p = static_cast<std::uint32_t>(*w);
     r[0] = count;
-    std::memcpy(r.data() + 1, w, count * sizeof(std::uint32_t));
-    std::memset(r.data() + 1 + count, 0, (N - 1 - count) * sizeof(std::uint32_t));
 }
 
 // r <- w[0..words) in normal form, the rest of r cleared. The value must fit

@@ -44,7 +44,7 @@ ifma-ripple-lost	arithmetic/montgomery52.cpp	"const std::uint64_t carried = ((ge
 ifma-wrong-kernel	arithmetic/montgomery52.cpp	"kernel = kKernels[lanes / 8 - 1];"	"kernel = kKernels[lanes > 8 ? lanes / 8 - 2 : 0]; /* planted: one vector too few */"
 record-carry-dropped	arithmetic/records.h	"        \"mov 8(%[a]), %%rax\\n\\t\"                                           \\\n"	"        \"clc\\n\\t\" /* planted: the carry dropped inside a block */       \\\n        \"mov 8(%[a]), %%rax\\n\\t\"                                           \\\n"
 record-partial-block	arithmetic/records.h	"    long blocks = n / 4;"	"    long blocks = (n + 3) / 4; /* planted: the block loop runs over a partial block */"
-record-tail-class	arithmetic/records.h	"    if (length > 128) {"	"    if (length > 144) { /* planted: tails of 129..144 bytes cleared as if of 128 */"
+record-tail-class	arithmetic/words.h	"    if (length > 128) {"	"    if (length > 144) { /* planted: tails of 129..144 bytes cleared as if of 128 */"
 compare-stride	arithmetic/records.cpp	"for (; k >= 5; k -= 4) {"	"for (; k >= 5; k -= 5) { /* planted: the wide compare steps past a word */"
 horner-carry-dropped	arithmetic/conversion.cpp	"        carry = static_cast<Word>(t >> 64);\n"	"        carry = j + 1 < n ? 0 : static_cast<Word>(t >> 64); /* planted: the carry between words dropped */\n"
 second-chain-remainder	arithmetic/conversion.cpp	"high = detail::Div2By1(high, q, ten19, w[i]);"	"high = detail::Div2By1(0, q, ten19, w[i]); /* planted: the second division drops its remainder */"
