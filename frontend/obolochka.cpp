@@ -332,9 +332,10 @@ void TForm1::FilterNumberField(QLineEdit* field, QLineEdit* count) {
     const QString digits = DigitsOf(text);
     if (digits != text) {
         DropNonDigits(field);
-        const QString note = obolochka::DropNote(text);
-        if (!note.isEmpty()) dropNote_->ShowAt(field, note);
+        const QStringList dropped = obolochka::DroppedCharacters(text);
+        if (!dropped.isEmpty()) dropNote_->ShowDropped(field, dropped);
     }
+    dropNote_->FollowEdit(field);
     ShowText(count, CountOf(digits));
 }
 

@@ -45,34 +45,28 @@ QString Shortened(const QString& digits) {
     return digits.left(20) + QStringLiteral("… (") + DigitCountPhrase(digits) + u')';
 }
 
-constexpr int kMostNamed = 8;  // distinct characters named; more are "и другие"
+constexpr qsizetype kMostNamed = 8;  // characters named; more are "и другие"
 
 }  // namespace
 
-QString DropNote(const QString& text) {
+QStringList DroppedCharacters(const QString& text) {
     QStringList named;
-    bool more = false;
-    QString digits;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar ch = text[i];
-        if (IsDigit(ch)) {
-            digits += ch;
-            continue;
-        }
-        if (ch.isSpace() || (IsGroupMark(ch) && SeparatesGroups(text, i))) continue;
+        if (IsDigit(ch) || ch.isSpace() || (IsGroupMark(ch) && SeparatesGroups(text, i))) continue;
         char32_t code = ch.unicode();
         if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             code = QChar::surrogateToUcs4(ch, text[++i]);
         const QString name = Named(code);
-        if (named.contains(name)) continue;
-        if (named.size() == kMostNamed)
-            more = true;
-        else
-            named << name;
+        if (!named.contains(name)) named << name;
     }
-    if (named.isEmpty()) return {};
-    QString note = QStringLiteral("Удалены символы «") + named.join(QStringLiteral("», «")) + u'»';
-    if (more) note += QStringLiteral(" и другие");
+    return named;
+}
+
+QString DropNoteText(const QStringList& dropped, const QString& digits) {
+    QString note = QStringLiteral("Удалены символы «") +
+                   dropped.mid(0, kMostNamed).join(QStringLiteral("», «")) + u'»';
+    if (dropped.size() > kMostNamed) note += QStringLiteral(" и другие");
     return note + QStringLiteral(": число стало ") + Shortened(digits);
 }
 
@@ -95,17 +89,32 @@ TDropNote::TDropNote(QWidget* window) : QLabel(window) {
     connect(&timer_, &QTimer::timeout, this, &QWidget::hide);
 }
 
-void TDropNote::ShowAt(QLineEdit* field, const QString& note) {
-    setText(note);
-    const QPoint at = field->mapTo(parentWidget(), QPoint(8, field->height() - 4));
-    const int room = std::max(80, parentWidget()->width() - at.x() - 8);
-    const int width = std::min(sizeHint().width(), room);
-    setGeometry(at.x(), at.y(), width, heightForWidth(width));
+void TDropNote::ShowDropped(QLineEdit* field, const QStringList& dropped) {
+    if (field_ != field || !isVisible()) dropped_.clear();
+    field_ = field;
+    for (const QString& name : dropped)
+        if (!dropped_.contains(name)) dropped_ << name;
+    Place();
     show();
     raise();
     timer_.start();
     QAccessibleEvent shown(this, QAccessible::Alert);
     QAccessible::updateAccessibility(&shown);
+}
+
+void TDropNote::FollowEdit(const QLineEdit* field) {
+    if (field == field_ && isVisible()) Place();
+}
+
+// The note's text for the field as it is, on one line where the window has
+// room, its top over the field's lower edge.
+void TDropNote::Place() {
+    setText(DropNoteText(dropped_, field_->text()));
+    const QPoint at = field_->mapTo(parentWidget(), QPoint(8, field_->height() - 4));
+    const int room = std::max(80, parentWidget()->width() - at.x() - 8);
+    const int line = fontMetrics().horizontalAdvance(text()) + 2 * (margin() + frameWidth()) + 2;
+    const int width = std::min(line, room);
+    setGeometry(at.x(), at.y(), width, heightForWidth(width));
 }
 
 }  // namespace obolochka

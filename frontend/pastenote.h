@@ -13,13 +13,19 @@ namespace obolochka {
 // How long the note stays, in milliseconds.
 inline constexpr int kDropNoteShowTime = 4000;
 
-// The note for a field's text before its non-digits are dropped, naming the
-// dropped characters and the number that is left: «Удалены символы «-»:
-// число стало 42». Empty when only digits, whitespace and digit-group
-// separators were there. A separator is an apostrophe, an underscore or a
-// comma between digits followed by exactly three digits up to the next
-// separator, whitespace or the end of the text ("1,234,567"; not "3,14").
-QString DropNote(const QString& text);
+// The characters of a field's text, before its non-digits are dropped, that
+// a user may not have meant to lose, each once, as the note names them ("-",
+// or "U+200B" for one that cannot be seen). Empty when only digits,
+// whitespace and digit-group separators were there. A separator is an
+// apostrophe, an underscore or a comma between digits followed by exactly
+// three digits up to the next separator, whitespace or the end of the text
+// ("1,234,567"; not "3,14").
+QStringList DroppedCharacters(const QString& text);
+
+// The note on dropped characters and the number left: «Удалены символы «-»:
+// число стало 42»; at most eight characters are named ("и другие" for more),
+// a long number is shortened.
+QString DropNoteText(const QStringList& dropped, const QString& digits);
 
 // The note, inside the window over a field's lower edge, for
 // kDropNoteShowTime. It takes neither the focus nor the mouse, so typing
@@ -30,10 +36,19 @@ class TDropNote : public QLabel {
 public:
     explicit TDropNote(QWidget* window);
 
-    void ShowAt(QLineEdit* field, const QString& note);
+    // Shows the note for characters just dropped from a field (added to
+    // those it names while it still shows for that field), from its start.
+    void ShowDropped(QLineEdit* field, const QStringList& dropped);
+    // Keeps the number the note names that of the field after any edit
+    // while it shows for that field.
+    void FollowEdit(const QLineEdit* field);
 
 private:
+    void Place();
+
     QTimer timer_;
+    const QLineEdit* field_ = nullptr;
+    QStringList dropped_;
 };
 
 }  // namespace obolochka

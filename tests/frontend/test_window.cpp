@@ -815,13 +815,38 @@ private slots:
         QVERIFY(at.top() > fieldAt.top() && at.top() < fieldAt.bottom());
         QVERIFY(form_->rect().contains(at));
         QVERIFY(shown->height() >= shown->heightForWidth(shown->width()));
-        // Typing goes on into the field, and the note goes after a while.
+        // Typing goes on into the field, the note naming the number it
+        // makes, and the note goes after a while.
         QTest::keyClick(edit, '5');
-        QCOMPARE(edit->text(), initial.left(caret) + digits + u'5' + initial.mid(caret));
+        const QString typed = initial.left(caret) + digits + u'5' + initial.mid(caret);
+        QCOMPARE(edit->text(), typed);
+        if (typed.size() <= 30) QCOMPARE(shown->text(), note.left(note.lastIndexOf(u' ') + 1) + typed);
         if (QByteArray(QTest::currentDataTag()) != "minus") return;
         QTest::qWait(obolochka::kDropNoteShowTime - 500);
         QVERIFY(shown->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!shown->isVisible(), 2000);
+    }
+
+    // Typed key by key, the note gathers what was dropped and follows the
+    // number; another field's edit starts a note of its own.
+    void dropNoteWhileTyping() {
+        QLineEdit* a = Field("Число A");
+        a->setFocus();
+        a->selectAll();
+        Type(a, "1.5e10");
+        QCOMPARE(a->text(), QStringLiteral("1510"));
+        QCOMPARE(a->cursorPosition(), 4);
+        auto* note = Accessible<QLabel>(form_.get(), QAccessible::StaticText, "Удалённые символы");
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), QStringLiteral("Удалены символы «.», «e»: число стало 1510"));
+        QLineEdit* b = Field("Число B");
+        b->setFocus();
+        b->selectAll();
+        Type(b, "-7");
+        QCOMPARE(note->text(), QStringLiteral("Удалены символы «-»: число стало 7"));
+        QVERIFY(note->y() > b->mapTo(form_.get(), QPoint(0, 0)).y());
+        Type(a, "2");  // A's edits no longer change B's note
+        QCOMPARE(note->text(), QStringLiteral("Удалены символы «-»: число стало 7"));
     }
 
     void programWrittenTextIsFiltered() {
