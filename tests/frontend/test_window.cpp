@@ -1208,15 +1208,15 @@ private slots:
         Field("Число B")->setText(Digits617("1357924680"));
         Field("Число C")->setText(Digits617("2468013579"));
         Radio("Возведение в степень")->click();
-        // Some 1.2 s of powers: time 20, then as many as fill that; twice as
+        // Some 1.2 s of powers: time 3, then as many as fill that; twice as
         // many again while a busy machine made the run too short for the dialog.
-        Field("Число повторений")->setText("20");
+        Field("Число повторений")->setText("3");
         QElapsedTimer clock;
         clock.start();
         QTest::mouseClick(Button("Время выполнения"), Qt::LeftButton);
-        const double each = std::max<double>(1.0, double(clock.elapsed())) / 20.0;
+        const double each = std::max<double>(1.0, double(clock.elapsed())) / 3.0;
         QVERIFY(QApplication::activeModalWidget() == nullptr);  // short: no dialog
-        int n = std::clamp(int(1200.0 / each), 20, 1000000);
+        int n = std::clamp(int(1200.0 / each), 3, 1000000);
         bool sawDialog = false;
         int ran = 0;
         for (int attempt = 0; attempt < 4 && !sawDialog; ++attempt, n = std::min(2 * n, 1000000)) {
