@@ -86,11 +86,8 @@ def log(msg):
 
 
 def build(build_dir, jobs):
-    configure = [
-        "cmake", "-S", ROOT, "-B", build_dir,
-        "-DCMAKE_BUILD_TYPE=Release", "-DBIGCALC_GUI=OFF",
-        "-DBIGCALC_TESTS=OFF", "-DBIGCALC_BENCH=ON",
-    ]
+    # The bench preset of CMakePresets.json (Release, no window, no tests).
+    configure = ["cmake", "--preset", "bench", "-S", ROOT, "-B", build_dir]
     log("$ " + " ".join(configure))
     subprocess.run(configure, check=True)
     make = ["cmake", "--build", build_dir, "--target", "bench_arifmetic", "-j", str(jobs)]

@@ -34,9 +34,7 @@ for t in "${targets[@]}"; do
 done
 
 build=${BIGCALC_FUZZ_BUILD:-build/fuzz}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=clang++ -DBIGCALC_FUZZ=ON -DBIGCALC_GUI=OFF -DBIGCALC_TESTS=OFF \
-    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j 2 --target "${targets[@]/#/fuzz_}"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/bigcalc-fuzz.XXXXXX")

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Plants deliberate faults in the arithmetic, one at a time, and shows
-# whether the test suites catch each: the known answers, the differential
-# tests against GMP, the OpenSSL vectors, the word-level paths, the
-# regression tests and the commands' tests.
+# Plants deliberate faults, one at a time, and shows whether the test
+# suites catch each. A fault in the arithmetic is run against the families
+# `ctest -L 'arithmetic|frontend'` (the known answers, the differential tests
+# against GMP, the OpenSSL vectors, the word-level paths, the regression tests
+# and the commands' tests) in the test preset's build; a fault marked tsan (a
+# data race in the window's code) against `ctest -L 'frontend|window'` in the
+# tsan preset's build, where ThreadSanitizer must report it.
 #
 #   scripts/planted-faults.sh [--worktree] [--sanitize] [--keep] [FAULT...]
 #
@@ -15,18 +18,22 @@
 # rebuilt and the suites run; the file is then put back byte for byte from
 # the pristine copy and checked with cmp before the next fault.
 #
-# --sanitize builds with ASan + UBSan and the library's assertions (slower);
-# the default is the normal RelWithDebInfo build, where a fault must show as
-# a wrong value. --keep keeps the temporary folder. FAULT names pick faults
+# --sanitize builds with ASan + UBSan and the library's assertions (the
+# sanitize preset; slower); the default is the test preset's RelWithDebInfo
+# build, where a fault must show as a wrong value. Either is made without the
+# window, with warnings allowed (a planted fault may leave a value unused).
+# --keep keeps the temporary folder. FAULT names pick faults
 # (see --list). Exits non-zero when a fault survives, cannot be planted, or
 # the unmodified suites do not pass.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 
-# ---- The faults: name, file, text to find, text to put in its place. ----
+# ---- The faults: name, file, text to find, text to put in its place, and
+# optionally the build it is caught in (tsan; default the arithmetic's). ----
 # Fields are separated by tabs; the texts are JSON strings. Rows of the same
 # name are alternatives for versions of the code: the first that matches
-# exactly once is planted.
+# exactly once is planted; when none does, the fault is reported as "could
+# not plant" and the script fails.
 read -r -d '' FAULTS <<'TABLE' || true
 carry-lost	arithmetic/addsub.cpp	"if (carry != 0 && n < detail::kNumWords) {"	"if (false && carry != 0 && n < detail::kNumWords) { /* planted: the carry out of the top word is lost */"
 no-add-back	arithmetic/words.cpp	"if (negative) {"	"if (false && negative) { /* planted: no add-back */"
@@ -51,6 +58,7 @@ second-chain-remainder	arithmetic/conversion.cpp	"high = detail::Div2By1(high, q
 top-chunk-length	arithmetic/conversion.cpp	"while (length < kChunkDigits && top >= kPowersOfTen[length]) ++length;"	"while (length < kChunkDigits - 1 && top >= kPowersOfTen[length]) ++length; /* planted: a 19-digit top chunk written as 18 */"
 ifma-product-carry-lost	arithmetic/montgomery52.cpp	"acc += (DWord)cols[k] << bits;"	"acc += static_cast<Word>(cols[k] << bits); /* planted: a column's bits past the word are lost */"
 ifma-product-wrong-kernel	arithmetic/montgomery52.cpp	"kProductKernels[lanes / 8 - 1](cols, x, y, nb);"	"kProductKernels[lanes > 8 ? lanes / 8 - 2 : 0](cols, x, y, nb); /* planted: one vector too few */"
+timing-flag-race	frontend/timingrun.cpp	"std::atomic<bool> finished{false};"	"struct { bool v = false; bool load() const { return v; } void store(bool x) { v = x; } } finished; /* planted: a plain flag shared by the worker and the window's thread */"	tsan
 TABLE
 
 describe() {
@@ -78,6 +86,7 @@ describe() {
         top-chunk-length) echo "BigNumToStr: a 19-digit top chunk written as 18 digits" ;;
         ifma-product-carry-lost) echo "long products, IFMA: a column's bits past its word are lost" ;;
         ifma-product-wrong-kernel) echo "long products, IFMA: an operand gets the kernel of one vector fewer" ;;
+        timing-flag-race) echo "timing run: the end-of-run flag a plain bool, read by the window while the worker writes it" ;;
         *) echo "?" ;;
     esac
 }
@@ -98,13 +107,13 @@ while IFS=$'\t' read -r name _; do
 done <<<"$FAULTS"
 
 source_mode=head
-build_type=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+preset=test
 keep=0
 chosen=()
 for arg in "$@"; do
     case $arg in
         --worktree) source_mode=worktree ;;
-        --sanitize) build_type=(-DCMAKE_BUILD_TYPE=Debug -DBIGCALC_SANITIZE=ON) ;;
+        --sanitize) preset=sanitize ;;
         --keep) keep=1 ;;
         --list)
             for f in "${all_faults[@]}"; do printf '%-26s %s\n' "$f" "$(describe "$f")"; done
@@ -120,21 +129,29 @@ for arg in "$@"; do
 done
 [ ${#chosen[@]} -eq 0 ] && chosen=("${all_faults[@]}")
 
+# The build a fault is caught in: its row's fifth field, else the arithmetic's.
+build_of() {
+    local name file old new kind
+    while IFS=$'\t' read -r name file old new kind; do
+        [ "$name" = "$1" ] && { echo "${kind:-arithmetic}"; return; }
+    done <<<"$FAULTS"
+}
+
 # ---- The copy ----
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/bigcalc-faults.XXXXXX")
 src=$tmp/src
 pristine=$tmp/pristine
-build=$tmp/build
-mkdir -p "$src" "$pristine"  # pristine: the copy's arithmetic/ as it came
+mkdir -p "$src"
 
-# The real tree's arithmetic, to show at the end that it was never touched.
-real_sums=$(cd "$repo" && sha256sum arithmetic/* 2>/dev/null)
+# The real tree's sources, to show at the end that they were never touched.
+sums() { (cd "$repo" && git ls-files -z arithmetic frontend | xargs -0 sha256sum 2>/dev/null); }
+real_sums=$(sums)
 
 cleanup() {
     # Only the copy was ever patched; put its files back anyway, so that a
     # kept folder holds the tree as it was.
-    if [ -d "$pristine/arithmetic" ]; then
-        cp "$pristine"/arithmetic/* "$src"/arithmetic/ 2>/dev/null || true
+    if [ -d "$pristine" ]; then
+        cp -rp "$pristine"/. "$src"/ 2>/dev/null || true
     fi
     if [ "$keep" = 1 ]; then
         echo "temporary folder kept: $tmp"
@@ -152,54 +169,71 @@ else
     (cd "$repo" && git ls-files -z -c -o --exclude-standard | xargs -0 -r cp --parents -t "$src" 2>/dev/null) || true
     echo "tree: the working tree of $repo (uncommitted changes included)"
 fi
-cp -rp "$src/arithmetic" "$pristine/"
-[ -f "$pristine/arithmetic/CMakeLists.txt" ] || { echo "no arithmetic/ in the copy" >&2; exit 2; }
+cp -rp "$src" "$pristine"
+[ -f "$pristine/CMakePresets.json" ] || { echo "no CMakePresets.json in the copy" >&2; exit 2; }
 
 vectors=${BIGCALC_VECTORS_DIR:-$(cd "$repo/.." && pwd)/shared/vectors/openssl-bn}
-cmake_args=(-S "$src" -B "$build" -G Ninja "${build_type[@]}" -DBIGCALC_GUI=OFF
-            -DBIGCALC_BENCH=OFF -DBIGCALC_TESTS=ON)
-[ -d "$vectors" ] && cmake_args+=(-DBIGCALC_VECTORS_DIR="$vectors")
-echo "configuring and building the suites in $build"
-cmake "${cmake_args[@]}" >"$tmp/configure.log" 2>&1 || { cat "$tmp/configure.log"; exit 2; }
 
-# The suites that guard the arithmetic: every test program under
-# tests/arithmetic, and the commands' tests.
-suites=()
+# One build per kind of fault, configured and checked on the unmodified tree
+# the first time a fault of its kind comes up:
+#   arithmetic  the test (or sanitize) preset without the window; the suites
+#               labelled arithmetic or frontend
+#   tsan        the tsan preset; the suites labelled frontend or window
+declare -A configured=()
+build_dir() { echo "$tmp/build-$1"; }
+labels_of() { [ "$1" = tsan ] && echo 'frontend|window' || echo 'arithmetic|frontend'; }
+
 build_suites() {
-    cmake --build "$build" -j 2 >"$tmp/build.log" 2>&1
+    cmake --build "$(build_dir "$1")" -j 2 >"$tmp/build-$1.log" 2>&1
 }
-find_suites() {
-    suites=()
-    while IFS= read -r exe; do suites+=("$exe"); done < <(
-        find "$build/tests/arithmetic" "$build/tests/frontend" -maxdepth 1 -type f -perm -u+x \
-            \( -name 'test_*' ! -name 'test_window*' \) 2>/dev/null | sort)
-}
-# Runs every suite; prints the names of those that failed (empty: all passed).
+# Runs the kind's suites; prints the names of the tests that failed (empty:
+# all passed), at most five and how many more.
 run_suites() {
-    local failed=() exe
-    for exe in "${suites[@]}"; do
-        if ! (cd "$build" && timeout 900 "$exe" --gtest_brief=1 >"$tmp/$(basename "$exe").log" 2>&1); then
-            failed+=("$(basename "$exe")")
-        fi
-    done
-    echo "${failed[*]:-}"
+    local dir
+    dir=$(build_dir "$1")
+    rm -f "$dir/Testing/Temporary/LastTestsFailed.log"
+    if (cd "$dir" && timeout 1800 ctest -L "$(labels_of "$1")" -j 2 --timeout 900 \
+            >"$tmp/ctest-$1.log" 2>&1); then
+        return
+    fi
+    local failed=()
+    [ -f "$dir/Testing/Temporary/LastTestsFailed.log" ] &&
+        mapfile -t failed < <(cut -d: -f2- "$dir/Testing/Temporary/LastTestsFailed.log")
+    [ ${#failed[@]} -eq 0 ] && failed=("ctest (see $tmp/ctest-$1.log)")
+    local shown=("${failed[@]:0:5}")
+    local more=$(( ${#failed[@]} - ${#shown[@]} ))
+    echo "${shown[*]}$([ "$more" -gt 0 ] && echo " and $more more")"
 }
 
-if ! build_suites; then
-    tail -30 "$tmp/build.log"
-    echo "the unmodified tree does not build" >&2
-    exit 2
-fi
-find_suites
-echo "suites: $(for s in "${suites[@]}"; do basename "$s"; done | tr '\n' ' ')"
-baseline=$(run_suites)
-if [ -n "$baseline" ]; then
-    echo "the unmodified tree fails: $baseline (logs in $tmp, kept)" >&2
-    keep=1
-    exit 2
-fi
-echo "unmodified tree: every suite passes"
-echo
+prepare() {
+    local kind=$1 dir args
+    [ -n "${configured[$kind]:-}" ] && return 0
+    dir=$(build_dir "$kind")
+    if [ "$kind" = tsan ]; then
+        args=(--preset tsan)
+    else
+        args=(--preset "$preset" -DBIGCALC_GUI=OFF -DBIGCALC_BENCH=OFF)
+    fi
+    args+=(-B "$dir" -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF)
+    [ -d "$vectors" ] && args+=(-DBIGCALC_VECTORS_DIR="$vectors")
+    echo "configuring and building the $kind suites in $dir"
+    (cd "$src" && cmake "${args[@]}") >"$tmp/configure-$kind.log" 2>&1 ||
+        { cat "$tmp/configure-$kind.log"; exit 2; }
+    if ! build_suites "$kind"; then
+        tail -30 "$tmp/build-$kind.log"
+        echo "the unmodified tree does not build ($kind)" >&2
+        exit 2
+    fi
+    local baseline
+    baseline=$(run_suites "$kind")
+    if [ -n "$baseline" ]; then
+        echo "the unmodified tree fails ($kind): $baseline (logs in $tmp, kept)" >&2
+        keep=1
+        exit 2
+    fi
+    echo "unmodified tree: every suite labelled $(labels_of "$kind") passes"
+    configured[$kind]=1
+}
 
 # Applies fault $1 to the copy; prints the patched file's path, or fails.
 plant() {
@@ -210,7 +244,7 @@ tried = []
 for line in os.environ["FAULTS"].splitlines():
     if not line.strip():
         continue
-    name, path, old, new = line.split("\t")
+    name, path, old, new = line.split("\t")[:4]
     if name != want:
         continue
     old, new = json.loads(old), json.loads(new)
@@ -254,20 +288,22 @@ for fault in "${chosen[@]}"; do
         echo "    not reachable here: this processor has no $need"
         continue
     fi
+    kind=$(build_of "$fault")
+    prepare "$kind"
     if ! path=$(plant "$fault"); then
         results+=("$(printf '%-26s COULD NOT PLANT' "$fault")")
         unplanted=$((unplanted + 1))
         echo "    could not plant"
         continue
     fi
-    if ! build_suites; then
+    if ! build_suites "$kind"; then
         restore "$path"
         results+=("$(printf '%-26s COULD NOT PLANT (does not build)' "$fault")")
         unplanted=$((unplanted + 1))
         echo "    does not build; see the patch"
         continue
     fi
-    failed=$(run_suites)
+    failed=$(run_suites "$kind")
     restore "$path"
     if [ -n "$failed" ]; then
         caught=$((caught + 1))
@@ -281,15 +317,15 @@ for fault in "${chosen[@]}"; do
 done
 
 # Rebuild the restored copy, so that a kept folder is consistent.
-build_suites || true
+for kind in "${!configured[@]}"; do build_suites "$kind" || true; done
 
 echo
-echo "== planted faults (${build_type[*]})"
+echo "== planted faults (preset $preset; races in preset tsan)"
 printf '%s\n' "${results[@]}"
 planted=$((caught + survived))
 echo "caught $caught of $planted planted; $survived survived; $unplanted could not be planted; $unreachable not reachable here"
 
-if [ "$(cd "$repo" && sha256sum arithmetic/* 2>/dev/null)" != "$real_sums" ]; then
-    echo "note: arithmetic/ in $repo changed while this ran (not by this script, which works on a copy)"
+if [ "$(sums)" != "$real_sums" ]; then
+    echo "note: sources in $repo changed while this ran (not by this script, which works on a copy)"
 fi
 [ "$survived" -eq 0 ] && [ "$unplanted" -eq 0 ]

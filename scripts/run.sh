@@ -4,6 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh run
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBIGCALC_TESTS=OFF
-cmake --build build/release --target bigcalc
+cmake --preset release
+cmake --build --preset release
 exec build/release/frontend/bigcalc "$@"
