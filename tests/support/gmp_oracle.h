@@ -1,7 +1,6 @@
-// GMP as the oracle of the arithmetic tests: conversions between the
-// module's records and mpz_class, random operands of every limb count, record
-// checks that look at every word, guard words around output records, and the
-// seed of the random streams.
+// GoogleTest's side of the test-support library (records.h): GMP as the
+// oracle, the record checks of records.h as assertions, random operands of
+// every limb count, and the seed of the random streams.
 //
 // The seed is fixed (kDefaultSeed) so that a run is repeatable; the
 // environment variable BIGCALC_SEED replaces it. Every failure message of a
@@ -19,6 +18,7 @@
 #include <string_view>
 
 #include "arifmetic.h"
+#include "records.h"
 
 namespace bigcalc::test {
 
@@ -29,24 +29,29 @@ using arifmetic::kMaxLimbs;
 using arifmetic::kMaxProductLimbs;
 constexpr std::uint64_t kDefaultSeed = 20800627;
 
+using support::Capacity;
+using support::Describe;
+using support::Hex;
+using support::kPlacements;
+using support::LimbCount;
+using support::LimbPower;
+using support::PlacementName;
+using support::Run;
+using support::TGuarded;
+using support::TOutcome;
+using support::TPlacement;
+using support::TwoTo;
+
+// Success when `diff` is empty, else a failure with it.
+::testing::AssertionResult Verdict(const std::string& diff);
+
 // ---- Values and records ------------------------------------------------------
-
-// 2^(32 * limbs).
-mpz_class LimbPower(int limbs);
-// 2^2080, the first value a TBigNum cannot hold.
-const mpz_class& Capacity();
-// 2^bits.
-mpz_class TwoTo(unsigned long bits);
-
-// The limb count of v in normal form (1 for zero).
-int LimbCount(const mpz_class& v);
-
-// "0x..." in lower-case hex, "0x0" for zero.
-std::string Hex(const mpz_class& v);
 
 // The value of limbs 1..count of a record (count clamped to the record, so a
 // junk count cannot make the read run past it).
-mpz_class ToMpzWords(const std::uint32_t* words, std::size_t size);
+inline mpz_class ToMpzWords(const std::uint32_t* words, std::size_t size) {
+    return support::ValueOf(words, size);
+}
 
 template <std::size_t W>
 mpz_class ToMpz(const std::array<std::uint32_t, W>& rec) {
@@ -66,20 +71,16 @@ void Store(const mpz_class& v, std::array<std::uint32_t, W>& rec, int count = 0)
 TBigNum BigNum(const mpz_class& v, int count = 0);
 TBigProduct Product(const mpz_class& v, int count = 0);
 
-// The raw words of a record: the count word, the limbs up to the count, most
-// significant first, and every non-zero word above the count.
-std::string DumpWords(const std::uint32_t* words, std::size_t size);
-
-template <std::size_t W>
-std::string Dump(const std::array<std::uint32_t, W>& rec) {
-    return DumpWords(rec.data(), W);
-}
+using support::Dump;
+using support::DumpWords;
 
 // Success when every word of the record is what a record holding `value` in
 // `count` limbs must be (normal-form count when count is 0): word 0 the
 // count, the limbs, and zeros above the count.
-::testing::AssertionResult WordsHold(const std::uint32_t* words, std::size_t size,
-                                     const mpz_class& value, int count);
+inline ::testing::AssertionResult WordsHold(const std::uint32_t* words, std::size_t size,
+                                            const mpz_class& value, int count) {
+    return Verdict(support::HoldsDiff(words, size, value, count));
+}
 
 template <std::size_t W>
 ::testing::AssertionResult Holds(const std::array<std::uint32_t, W>& rec, const mpz_class& value,
@@ -89,7 +90,9 @@ template <std::size_t W>
 
 // Normal form: 1 <= count <= capacity, top limb non-zero unless the value is
 // zero, words above the count zero.
-::testing::AssertionResult WordsInNormalForm(const std::uint32_t* words, std::size_t size);
+inline ::testing::AssertionResult WordsInNormalForm(const std::uint32_t* words, std::size_t size) {
+    return Verdict(support::NormalFormDiff(words, size));
+}
 
 template <std::size_t W>
 ::testing::AssertionResult InNormalForm(const std::array<std::uint32_t, W>& rec) {
@@ -98,8 +101,10 @@ template <std::size_t W>
 
 // Success when the two records agree word for word; names the first words
 // that differ.
-::testing::AssertionResult WordsEqual(const std::uint32_t* got, const std::uint32_t* want,
-                                      std::size_t size);
+inline ::testing::AssertionResult WordsEqual(const std::uint32_t* got, const std::uint32_t* want,
+                                             std::size_t size) {
+    return Verdict(support::SameWordsDiff(got, want, size));
+}
 
 template <std::size_t W>
 ::testing::AssertionResult SameWords(const std::array<std::uint32_t, W>& got,
@@ -109,72 +114,12 @@ template <std::size_t W>
 
 // ---- Guard words ---------------------------------------------------------------
 
-// A record with guard words before and after it, so that a write past either
-// end of the record lands in a guard instead of in a neighbour.
-template <class TRecord>
-struct TGuarded {
-    static constexpr std::size_t kGuardWords = 8;
-    std::array<std::uint32_t, kGuardWords> before;
-    TRecord rec;
-    std::array<std::uint32_t, kGuardWords> after;
-
-    TGuarded() {
-        for (std::size_t i = 0; i < kGuardWords; ++i) {
-            before[i] = GuardWord(i);
-            after[i] = GuardWord(kGuardWords + i);
-        }
-        rec.fill(0);
-    }
-    explicit TGuarded(const TRecord& r) : TGuarded() { rec = r; }
-
-    static constexpr std::uint32_t GuardWord(std::size_t i) {
-        return 0x6B1D5EA7u ^ static_cast<std::uint32_t>(i * 0x01000193u);
-    }
-};
-
-static_assert(sizeof(TGuarded<TBigNum>) ==
-              sizeof(std::uint32_t) * (2 * TGuarded<TBigNum>::kGuardWords + kMaxLimbs + 1));
-static_assert(sizeof(TGuarded<TBigProduct>) ==
-              sizeof(std::uint32_t) *
-                  (2 * TGuarded<TBigProduct>::kGuardWords + kMaxProductLimbs + 1));
-
-::testing::AssertionResult GuardsWordsIntact(const std::uint32_t* before,
-                                             const std::uint32_t* after, std::size_t n);
-
 template <class TRecord>
 ::testing::AssertionResult GuardsIntact(const TGuarded<TRecord>& g) {
-    return GuardsWordsIntact(g.before.data(), g.after.data(), TGuarded<TRecord>::kGuardWords);
+    return Verdict(support::GuardsDiff(g));
 }
 
 // ---- Refusals ------------------------------------------------------------------
-
-// What a call did: returned, refused with EBigNum of some kind, or threw
-// something else (described in `other`).
-struct TOutcome {
-    enum class TKind { Returned, Refused, OtherException } kind = TKind::Returned;
-    arifmetic::TRefusal refusal = arifmetic::TRefusal::TooLarge;
-    std::string other;
-};
-
-template <class F>
-TOutcome Run(F&& call) {
-    TOutcome out;
-    try {
-        call();
-    } catch (const arifmetic::EBigNum& e) {
-        out.kind = TOutcome::TKind::Refused;
-        out.refusal = e.kind();
-    } catch (const std::exception& e) {
-        out.kind = TOutcome::TKind::OtherException;
-        out.other = std::string("std::exception: ") + e.what();
-    } catch (...) {
-        out.kind = TOutcome::TKind::OtherException;
-        out.other = "an exception not derived from std::exception";
-    }
-    return out;
-}
-
-std::string Describe(const TOutcome& o);
 
 // ---- Seed and random operands --------------------------------------------------
 
@@ -216,11 +161,13 @@ public:
     // Like Limbs(count) but never zero.
     mpz_class NonZeroLimbs(int count);
 
-    // Every word of rec set to junk: random words with bits set, so that a
-    // routine that leaves a word of its result unwritten is seen.
+    // Every word of rec set to junk (support::FillJunk in a random style:
+    // all ones, or words with bits set, half the time with a plausible
+    // count), so that a routine that leaves a word of its result unwritten,
+    // or trusts the count it finds there, is seen.
     template <std::size_t W>
     void FillJunk(std::array<std::uint32_t, W>& rec) {
-        for (auto& w : rec) w = Word() | 0x10000001u;
+        support::FillJunk(rec, Word());
     }
 
 private:

@@ -10,7 +10,6 @@ using namespace arifmetic;
 using ::testing::AssertionFailure;
 using ::testing::AssertionResult;
 using ::testing::AssertionSuccess;
-using TKind = TOutcome::TKind;
 
 namespace {
 
@@ -43,16 +42,11 @@ AssertionResult TCall::Fail() const {
 }
 
 AssertionResult ReturnedNormally(const TOutcome& o) {
-    if (o.kind == TKind::Returned) return AssertionSuccess();
-    return AssertionFailure() << Describe(o) << ", expected a result";
+    return Verdict(support::OutcomeDiff(o, support::Returned()));
 }
 
 AssertionResult RefusedWith(const TOutcome& o, TRefusal kind) {
-    if (o.kind == TKind::Refused && o.refusal == kind) return AssertionSuccess();
-    TOutcome want;
-    want.kind = TKind::Refused;
-    want.refusal = kind;
-    return AssertionFailure() << Describe(o) << ", expected to be " << Describe(want);
+    return Verdict(support::OutcomeDiff(o, support::Refused(kind)));
 }
 
 int SubModCount(const mpz_class& a, const mpz_class& b, const mpz_class& c) {
@@ -61,12 +55,13 @@ int SubModCount(const mpz_class& a, const mpz_class& b, const mpz_class& c) {
     return n > kMaxLimbs ? kMaxLimbs : n;
 }
 
-AssertionResult CheckAddMod(const mpz_class& a, const mpz_class& b, const mpz_class& c,
+AssertionResult CheckAddModOnce(const mpz_class& a, const mpz_class& b, const mpz_class& c,
                             const mpz_class& want, TRandom& rnd) {
     TCall call("AddMod(A, B, C, S)");
     call.Arg("A", a).Arg("B", b).Arg("C", c);
     const TBigNum A = BigNum(a), B = BigNum(b), C = BigNum(c);
-    TBigNum ia = A, ib = B, ic = C;
+    TGuarded<TBigNum> ga(A), gb(B), gc(C);
+    TBigNum &ia = ga.rec, &ib = gb.rec, &ic = gc.rec;
     TGuarded<TBigNum> s;
     rnd.FillJunk(s.rec);
     const TOutcome o = Run([&] { AddMod(ia, ib, ic, s.rec); });
@@ -85,12 +80,13 @@ AssertionResult CheckAddMod(const mpz_class& a, const mpz_class& b, const mpz_cl
     return AssertionSuccess();
 }
 
-AssertionResult CheckSubMod(const mpz_class& a, const mpz_class& b, const mpz_class& c,
+AssertionResult CheckSubModOnce(const mpz_class& a, const mpz_class& b, const mpz_class& c,
                             const mpz_class& want, int count, TRandom& rnd) {
     TCall call("SubMod(A, B, C, D)");
     call.Arg("A", a).Arg("B", b).Arg("C", c);
     const TBigNum A = BigNum(a), B = BigNum(b), C = BigNum(c);
-    TBigNum ia = A, ib = B, ic = C;
+    TGuarded<TBigNum> ga(A), gb(B), gc(C);
+    TBigNum &ia = ga.rec, &ib = gb.rec, &ic = gc.rec;
     TGuarded<TBigNum> d;
     rnd.FillJunk(d.rec);
     const TOutcome o = Run([&] { SubMod(ia, ib, ic, d.rec); });
@@ -107,11 +103,12 @@ AssertionResult CheckSubMod(const mpz_class& a, const mpz_class& b, const mpz_cl
     return AssertionSuccess();
 }
 
-AssertionResult CheckCompare(const mpz_class& a, const mpz_class& b, int want) {
+AssertionResult CheckCompareOnce(const mpz_class& a, const mpz_class& b, int want) {
     TCall call("CompareBigNum(A, B)");
     call.Arg("A", a).Arg("B", b);
     const TBigNum A = BigNum(a), B = BigNum(b);
-    TBigNum ia = A, ib = B;
+    TGuarded<TBigNum> ga(A), gb(B);
+    TBigNum &ia = ga.rec, &ib = gb.rec;
     int got = -1;
     const TOutcome o = Run([&] { got = CompareBigNum(ia, ib); });
     RETURN_IF_FAILED(call, "outcome", ReturnedNormally(o));
@@ -121,14 +118,15 @@ AssertionResult CheckCompare(const mpz_class& a, const mpz_class& b, int want) {
     return AssertionSuccess();
 }
 
-AssertionResult CheckMulProduct(const mpz_class& a, const mpz_class& b, bool sameRecord,
+AssertionResult CheckMulProductOnce(const mpz_class& a, const mpz_class& b, bool sameRecord,
                                 const mpz_class& want, TRandom& rnd) {
     TCall call(sameRecord ? "MulProduct(A, A, C, P), A passed twice" : "MulProduct(A, B, C, P)");
     if (sameRecord && a != b) return AssertionFailure() << "test fault: A passed twice, A != B";
     call.Arg("A", a).Arg("B", b);
     const mpz_class c = rnd.Limbs(rnd.Between(1, kMaxLimbs));  // ignored
     const TBigNum A = BigNum(a), B = BigNum(b), C = BigNum(c);
-    TBigNum ia = A, ib = B, ic = C;
+    TGuarded<TBigNum> ga(A), gb(B), gc(C);
+    TBigNum &ia = ga.rec, &ib = gb.rec, &ic = gc.rec;
     TGuarded<TBigProduct> p;
     rnd.FillJunk(p.rec);
     const TOutcome o = Run([&] { MulProduct(ia, sameRecord ? ia : ib, ic, p.rec); });
@@ -141,14 +139,15 @@ AssertionResult CheckMulProduct(const mpz_class& a, const mpz_class& b, bool sam
     return AssertionSuccess();
 }
 
-AssertionResult CheckMulShort(const mpz_class& a, const mpz_class& b, bool sameRecord,
+AssertionResult CheckMulShortOnce(const mpz_class& a, const mpz_class& b, bool sameRecord,
                               const mpz_class& want, TRandom& rnd) {
     TCall call(sameRecord ? "MulShort(A, A, C, P), A passed twice" : "MulShort(A, B, C, P)");
     if (sameRecord && a != b) return AssertionFailure() << "test fault: A passed twice, A != B";
     call.Arg("A", a).Arg("B", b);
     const mpz_class c = rnd.Limbs(rnd.Between(1, kMaxLimbs));  // ignored
     const TBigNum A = BigNum(a), B = BigNum(b), C = BigNum(c);
-    TBigNum ia = A, ib = B, ic = C;
+    TGuarded<TBigNum> ga(A), gb(B), gc(C);
+    TBigNum &ia = ga.rec, &ib = gb.rec, &ic = gc.rec;
     TGuarded<TBigNum> p;
     rnd.FillJunk(p.rec);
     const TOutcome o = Run([&] { MulShort(ia, sameRecord ? ia : ib, ic, p.rec); });
@@ -167,12 +166,13 @@ AssertionResult CheckMulShort(const mpz_class& a, const mpz_class& b, bool sameR
     return AssertionSuccess();
 }
 
-AssertionResult CheckDivMod(const mpz_class& a, const mpz_class& b, const mpz_class& q,
+AssertionResult CheckDivModOnce(const mpz_class& a, const mpz_class& b, const mpz_class& q,
                             const mpz_class& r, TRandom& rnd) {
     TCall call("DivMod(A, B, Q, R)");
     call.Arg("A", a).Arg("B", b);
     const TBigNum A = BigNum(a);
-    TBigNum ia = A;
+    TGuarded<TBigNum> ga(A);
+    TBigNum& ia = ga.rec;
     TGuarded<TBigNum> divisor(BigNum(b)), qr, rr;
     const TBigNum B = divisor.rec;
     rnd.FillJunk(qr.rec);
@@ -196,7 +196,7 @@ AssertionResult CheckDivMod(const mpz_class& a, const mpz_class& b, const mpz_cl
     return AssertionSuccess();
 }
 
-AssertionResult CheckDivModAliased(const mpz_class& a, const mpz_class& b, const mpz_class& q,
+AssertionResult CheckDivModAliasedOnce(const mpz_class& a, const mpz_class& b, const mpz_class& q,
                                    const mpz_class& r, TDivAlias alias, TRandom& rnd) {
     static const char* const kCall[] = {"DivMod(A, B, A, R), the quotient into A's record",
                                         "DivMod(A, B, Q, A), the remainder into A's record",
@@ -239,13 +239,14 @@ AssertionResult CheckDivModAliased(const mpz_class& a, const mpz_class& b, const
     return AssertionSuccess();
 }
 
-AssertionResult CheckReduceProduct(const mpz_class& u, const mpz_class& c, const mpz_class& want) {
+AssertionResult CheckReduceProductOnce(const mpz_class& u, const mpz_class& c, const mpz_class& want) {
     TCall call("ReduceProduct(U, V, s), V = C << s");
     call.Arg("U", u).Arg("C", c);
     const int s = TopLimbShift(c);
     const TBigNum V = BigNum(c * TwoTo(static_cast<unsigned long>(s)), LimbCount(c));
     call.Note("s = " + std::to_string(s));
-    TBigNum iv = V;
+    TGuarded<TBigNum> gv(V);
+    TBigNum& iv = gv.rec;
     TGuarded<TBigProduct> g(Product(u));
     const TBigProduct U = g.rec;
     const TOutcome o = Run([&] { ReduceProduct(g.rec, iv, s); });
@@ -272,7 +273,8 @@ AssertionResult CheckModular(const char* routine, const mpz_class& a, const mpz_
         return AssertionFailure() << "test fault: aliased operands must be equal";
     call.Arg("A", a).Arg("B", b).Arg("C", c);
     const TBigNum A = BigNum(a), B = BigNum(b), C = BigNum(c);
-    TBigNum ia = A, ib = B, ic = C;
+    TGuarded<TBigNum> ga(A), gb(B), gc(C);
+    TBigNum &ia = ga.rec, &ib = gb.rec, &ic = gc.rec;
     TGuarded<TBigNum> out;
     rnd.FillJunk(out.rec);
     const TBigNum junk = out.rec;
@@ -305,7 +307,7 @@ AssertionResult CheckModular(const char* routine, const mpz_class& a, const mpz_
 
 }  // namespace
 
-AssertionResult CheckMulMod(const mpz_class& a, const mpz_class& b, const mpz_class& c,
+AssertionResult CheckMulModOnce(const mpz_class& a, const mpz_class& b, const mpz_class& c,
                             TAlias alias, const mpz_class& want, TRandom& rnd) {
     return CheckModular("MulMod", a, b, c, alias, c == 0, want, rnd,
                         [](const TBigNum& x, const TBigNum& y, const TBigNum& z, TBigNum& out) {
@@ -313,7 +315,7 @@ AssertionResult CheckMulMod(const mpz_class& a, const mpz_class& b, const mpz_cl
                         });
 }
 
-AssertionResult CheckPowMod(const mpz_class& a, const mpz_class& b, const mpz_class& c,
+AssertionResult CheckPowModOnce(const mpz_class& a, const mpz_class& b, const mpz_class& c,
                             TAlias alias, const mpz_class& want, TRandom& rnd) {
     return CheckModular("PowMod", a, b, c, alias, b != 0 && c == 0, want, rnd,
                         [](const TBigNum& x, const TBigNum& y, const TBigNum& z, TBigNum& out) {
@@ -321,7 +323,7 @@ AssertionResult CheckPowMod(const mpz_class& a, const mpz_class& b, const mpz_cl
                         });
 }
 
-AssertionResult CheckShiftLeft(const mpz_class& v, int s, const mpz_class& want) {
+AssertionResult CheckShiftLeftOnce(const mpz_class& v, int s, const mpz_class& want) {
     TCall call("ShiftLeftInPlace(s, N)");
     call.Arg("N", v).Note("s = " + std::to_string(s));
     TGuarded<TBigNum> n(BigNum(v));
@@ -333,7 +335,7 @@ AssertionResult CheckShiftLeft(const mpz_class& v, int s, const mpz_class& want)
     return AssertionSuccess();
 }
 
-AssertionResult CheckHalve(const mpz_class& v, const mpz_class& want) {
+AssertionResult CheckHalveOnce(const mpz_class& v, const mpz_class& want) {
     TCall call("HalveInPlace(N)");
     call.Arg("N", v);
     TGuarded<TBigNum> n(BigNum(v));
@@ -342,6 +344,81 @@ AssertionResult CheckHalve(const mpz_class& v, const mpz_class& want) {
     RETURN_IF_FAILED(call, "outcome", ReturnedNormally(o));
     RETURN_IF_FAILED(call, "N", Holds(n.rec, want));
     return AssertionSuccess();
+}
+
+// ---- Every check at each placement of the records ---------------------------------
+
+namespace {
+
+// Runs a check once per placement of the guarded records; the first failure
+// names the placement.
+template <class F>
+AssertionResult AtEachPlacement(F&& check) {
+    for (const TPlacement where : kPlacements) {
+        support::SetDefaultPlacement(where);
+        AssertionResult r = check();
+        support::SetDefaultPlacement(TPlacement::Aligned8);
+        if (!r) return r << "\n  (" << PlacementName(where) << ")";
+    }
+    return AssertionSuccess();
+}
+
+}  // namespace
+
+AssertionResult CheckAddMod(const mpz_class& a, const mpz_class& b, const mpz_class& c,
+                            const mpz_class& want, TRandom& rnd) {
+    return AtEachPlacement([&] { return CheckAddModOnce(a, b, c, want, rnd); });
+}
+
+AssertionResult CheckSubMod(const mpz_class& a, const mpz_class& b, const mpz_class& c,
+                            const mpz_class& want, int count, TRandom& rnd) {
+    return AtEachPlacement([&] { return CheckSubModOnce(a, b, c, want, count, rnd); });
+}
+
+AssertionResult CheckCompare(const mpz_class& a, const mpz_class& b, int want) {
+    return AtEachPlacement([&] { return CheckCompareOnce(a, b, want); });
+}
+
+AssertionResult CheckMulProduct(const mpz_class& a, const mpz_class& b, bool sameRecord,
+                                const mpz_class& want, TRandom& rnd) {
+    return AtEachPlacement([&] { return CheckMulProductOnce(a, b, sameRecord, want, rnd); });
+}
+
+AssertionResult CheckMulShort(const mpz_class& a, const mpz_class& b, bool sameRecord,
+                              const mpz_class& want, TRandom& rnd) {
+    return AtEachPlacement([&] { return CheckMulShortOnce(a, b, sameRecord, want, rnd); });
+}
+
+AssertionResult CheckDivMod(const mpz_class& a, const mpz_class& b, const mpz_class& q,
+                            const mpz_class& r, TRandom& rnd) {
+    return AtEachPlacement([&] { return CheckDivModOnce(a, b, q, r, rnd); });
+}
+
+AssertionResult CheckDivModAliased(const mpz_class& a, const mpz_class& b, const mpz_class& q,
+                                   const mpz_class& r, TDivAlias alias, TRandom& rnd) {
+    return AtEachPlacement([&] { return CheckDivModAliasedOnce(a, b, q, r, alias, rnd); });
+}
+
+AssertionResult CheckReduceProduct(const mpz_class& u, const mpz_class& c, const mpz_class& want) {
+    return AtEachPlacement([&] { return CheckReduceProductOnce(u, c, want); });
+}
+
+AssertionResult CheckMulMod(const mpz_class& a, const mpz_class& b, const mpz_class& c,
+                            TAlias alias, const mpz_class& want, TRandom& rnd) {
+    return AtEachPlacement([&] { return CheckMulModOnce(a, b, c, alias, want, rnd); });
+}
+
+AssertionResult CheckPowMod(const mpz_class& a, const mpz_class& b, const mpz_class& c,
+                            TAlias alias, const mpz_class& want, TRandom& rnd) {
+    return AtEachPlacement([&] { return CheckPowModOnce(a, b, c, alias, want, rnd); });
+}
+
+AssertionResult CheckShiftLeft(const mpz_class& v, int s, const mpz_class& want) {
+    return AtEachPlacement([&] { return CheckShiftLeftOnce(v, s, want); });
+}
+
+AssertionResult CheckHalve(const mpz_class& v, const mpz_class& want) {
+    return AtEachPlacement([&] { return CheckHalveOnce(v, want); });
 }
 
 }  // namespace bigcalc::test
