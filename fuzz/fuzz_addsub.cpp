@@ -34,6 +34,9 @@ void CheckCompare(const char* what, const TBigNum& a, const TBigNum& b, const mp
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The last byte's lowest bit places this input's records at an 8-byte
+    // address or at 4 mod 8.
+    PlaceRecords(size != 0 ? data[size - 1] : 0);
     TInput in(data, size);
     mpz_class v[3];
     v[0] = in.Value(kMaxLimbs);
@@ -43,11 +46,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t flags = in.Byte();
     const std::uint8_t junk = in.Byte();
 
-    const auto a = InputRecord<TBigNum>(va);
+    TGuarded<TBigNum> aRec;
+    StoreInput(aRec, va);
+    const TBigNum& a = aRec.rec;
     // Equal operands may also be one record: the inputs are only read.
-    const auto bOwn = InputRecord<TBigNum>(vb);
+    TGuarded<TBigNum> bOwnRec;
+    StoreInput(bOwnRec, vb);
+    const TBigNum& bOwn = bOwnRec.rec;
     const TBigNum& b = (flags & 1) && va == vb ? a : bOwn;
-    const auto c = InputRecord<TBigNum>(vc);
+    TGuarded<TBigNum> cRec;
+    StoreInput(cRec, vc);
+    const TBigNum& c = cRec.rec;
     const TBigNum savedA = a, savedB = b, savedC = c;
 
     CheckCompare("A against B", a, b, va, vb);
@@ -59,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         t.Operand("A", a);
         t.Operand("B", b);
         t.Operand("C", c);
-        auto s = JunkOutput<TBigNum>(junk);
+        TGuarded<TBigNum> s;
+    Junk(s, junk);
         const TOutcome got = Run([&] { arifmetic::AddMod(a, b, c, s.rec); });
         const mpz_class sum = va + vb;
         const mpz_class want = sum >= vc ? mpz_class(sum - vc) : sum;
@@ -80,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         t.Operand("A", a);
         t.Operand("B", b);
         t.Operand("C", c);
-        auto d = JunkOutput<TBigNum>(static_cast<std::uint8_t>(junk ^ 0x5A));
+        TGuarded<TBigNum> d;
+    Junk(d, static_cast<std::uint8_t>(junk ^ 0x5A));
         const TOutcome got = Run([&] { arifmetic::SubMod(a, b, c, d.rec); });
         const mpz_class minuend = va > vb ? va : mpz_class(va + vc);
         const int n = std::min(kMaxLimbs, std::max(LimbCount(vb), LimbCount(minuend)));

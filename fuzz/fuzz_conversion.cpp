@@ -73,7 +73,8 @@ void CheckStrToBigNum(const std::string& text, std::uint8_t junk) {
     mpz_class before;  // the value of the digits before the bad character
     if (digits > 0) before.set_str(text.substr(0, digits), 10);
 
-    auto n = JunkOutput<TBigNum>(junk);
+    TGuarded<TBigNum> n;
+    Junk(n, junk);
     const TOutcome got = Run([&] { arifmetic::StrToBigNum(text, n.rec); });
 
     if (before >= Capacity()) {
@@ -99,7 +100,9 @@ void CheckRoundTrip(TInput& in) {
     const std::uint8_t pad = in.Byte();
     int count = LimbCount(v);
     if (pad & 1) count = std::min(kMaxLimbs, count + 1 + (pad >> 1) % kMaxLimbs);
-    const auto n = InputRecord<TBigNum>(v, count);
+    TGuarded<TBigNum> nRec;
+    StoreInput(nRec, v, count);
+    const TBigNum& n = nRec.rec;
     const TBigNum saved = n;
 
     TCase c("BigNumToStr");
@@ -140,12 +143,15 @@ void CheckTruncateProduct(TInput& in) {
     const std::uint8_t pad = in.Byte();
     int count = LimbCount(v);
     if (pad & 1) count = std::min(kMaxProductLimbs, count + 1 + (pad >> 1) % 8);
-    const auto p = InputRecord<TBigProduct>(v, count);
+    TGuarded<TBigProduct> pRec;
+    StoreInput(pRec, v, count);
+    const TBigProduct& p = pRec.rec;
     const TBigProduct saved = p;
 
     TCase c("TruncateProduct");
     c.Operand("P", p);
-    auto n = JunkOutput<TBigNum>(in.Byte());
+    TGuarded<TBigNum> n;
+    Junk(n, in.Byte());
     const TOutcome got = Run([&] { arifmetic::TruncateProduct(p, n.rec); });
     c.ExpectOutcome(got, Returned());
     ExpectUnchanged(c, "P", p, saved);
@@ -155,6 +161,9 @@ void CheckTruncateProduct(TInput& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The last byte's lowest bit places this input's records at an 8-byte
+    // address or at 4 mod 8.
+    PlaceRecords(size != 0 ? data[size - 1] : 0);
     TInput in(data, size);
     switch (in.Byte() % 4) {
         case 0: CheckRoundTrip(in); break;

@@ -27,13 +27,17 @@ enum class TDivAlias { None, QinA, RinA, QinB, RinB };
 bool skipQuotientInA = false;
 
 void CheckDivMod(const mpz_class& va, const mpz_class& vb, std::uint8_t junk, TDivAlias alias) {
-    auto a = JunkOutput<TBigNum>(0);
-    auto b = JunkOutput<TBigNum>(0);
+    TGuarded<TBigNum> a;
+    Junk(a, 0);
+    TGuarded<TBigNum> b;
+    Junk(b, 0);
     Store(va, a.rec);
     Store(vb, b.rec);
     const TBigNum savedA = a.rec, savedB = b.rec;
-    auto q = JunkOutput<TBigNum>(junk);
-    auto r = JunkOutput<TBigNum>(static_cast<std::uint8_t>(junk ^ 0x5A));
+    TGuarded<TBigNum> q;
+    Junk(q, junk);
+    TGuarded<TBigNum> r;
+    Junk(r, static_cast<std::uint8_t>(junk ^ 0x5A));
     TGuarded<TBigNum>& gq = alias == TDivAlias::QinA ? a : alias == TDivAlias::QinB ? b : q;
     TGuarded<TBigNum>& gr = alias == TDivAlias::RinA ? a : alias == TDivAlias::RinB ? b : r;
     const TBigNum beforeQ = gq.rec, beforeR = gr.rec;
@@ -46,7 +50,7 @@ void CheckDivMod(const mpz_class& va, const mpz_class& vb, std::uint8_t junk, TD
     t.Operand("B (before the call)", savedB);
     t.Note(kAliasNames[static_cast<int>(alias)]);
     const TOutcome got = Run([&] { arifmetic::DivMod(a.rec, b.rec, gq.rec, gr.rec); });
-    if (!a.Intact() || !b.Intact() || !q.Intact() || !r.Intact())
+    if (!Intact(a) || !Intact(b) || !Intact(q) || !Intact(r))
         t.Fail("a guard word next to A, B, Q or R was overwritten");
     if (&gq != &a && &gr != &a) ExpectUnchanged(t, "A", a.rec, savedA);
     if (&gq != &b && &gr != &b) ExpectUnchanged(t, "B (borrowed, to be given back)", b.rec, savedB);
@@ -62,12 +66,17 @@ void CheckDivMod(const mpz_class& va, const mpz_class& vb, std::uint8_t junk, TD
 }
 
 void CheckReduceProduct(const mpz_class& vu, const mpz_class& vc) {
-    const auto c = InputRecord<TBigNum>(vc);
+    TGuarded<TBigNum> cRec;
+    StoreInput(cRec, vc);
+    const TBigNum& c = cRec.rec;
     const int s = std::countl_zero((c)[(c)[0]]);
     const auto shift = static_cast<unsigned>(s);
-    const auto v = InputRecord<TBigNum>(vc << shift, LimbCount(vc));
+    TGuarded<TBigNum> vRec;
+    StoreInput(vRec, vc << shift, LimbCount(vc));
+    const TBigNum& v = vRec.rec;
     const TBigNum savedV = v;
-    auto u = JunkOutput<TBigProduct>(0);  // only the guards matter here
+    TGuarded<TBigProduct> u;
+    Junk(u, 0);  // only the guards matter here
     Store(vu, u.rec);
     const TBigProduct savedU = u.rec;
 
@@ -80,7 +89,7 @@ void CheckReduceProduct(const mpz_class& vu, const mpz_class& vc) {
     t.ExpectOutcome(got, Returned());
     ExpectUnchanged(t, "V", v, savedV);
     if (LimbCount(vu) < LimbCount(vc)) {
-        if (!u.Intact()) t.Fail("a guard word next to U was overwritten");
+        if (!Intact(u)) t.Fail("a guard word next to U was overwritten");
         ExpectUnchanged(t, "U (fewer limbs than V)", u.rec, savedU);
     } else {
         ExpectHolds(t, "U", u, mpz_class(vu % vc));
@@ -99,7 +108,8 @@ void CheckHelpers(const mpz_class& vn, std::uint32_t word, int s) {
     // Limbs shifted left by s bits, the bits leaving the top limb lost, the
     // count unchanged.
     TCase h("ShiftLeftInPlace");
-    auto n = JunkOutput<TBigNum>(0);
+    TGuarded<TBigNum> n;
+    Junk(n, 0);
     Store(vn, n.rec);
     const TBigNum saved = n.rec;
     h.Operand("N (before the call)", saved);
@@ -118,6 +128,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The last byte's lowest bit places this input's records at an 8-byte
+    // address or at 4 mod 8.
+    PlaceRecords(size != 0 ? data[size - 1] : 0);
     TInput in(data, size);
     // The divisor first, so that the dividend can be drawn as a multiple of
     // it plus or minus a little (where the trial digits go wrong).

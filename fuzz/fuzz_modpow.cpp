@@ -38,13 +38,14 @@ void CheckMulMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, const mpz
     t.Operand("A", a);
     t.Operand("B", b);
     t.Operand("C", c);
-    auto out = JunkOutput<TBigNum>(junk);
+    TGuarded<TBigNum> out;
+    Junk(out, junk);
     const TBigNum junkOut = out.rec;
     const TOutcome got = Run([&] { arifmetic::MulMod(a, b, c, out.rec); });
     if (vc == 0) {
         t.ExpectOutcome(got, Refused(TRefusal::ZeroDivisor));
         ExpectUnchanged(t, "Out (after a refusal)", out.rec, junkOut);
-        if (!out.Intact()) t.Fail("a guard word next to Out was overwritten");
+        if (!Intact(out)) t.Fail("a guard word next to Out was overwritten");
     } else {
         t.ExpectOutcome(got, Returned());
         ExpectHolds(t, "Out", out, mpz_class(va * vb % vc));
@@ -61,7 +62,8 @@ void CheckPowMod(const TBigNum& a, const TBigNum& e, const TBigNum& c, const mpz
     t.Operand("A", a);
     t.Operand("B (the exponent)", e);
     t.Operand("C", c);
-    auto out = JunkOutput<TBigNum>(junk);
+    TGuarded<TBigNum> out;
+    Junk(out, junk);
     const TBigNum junkOut = out.rec;
     const TOutcome got = Run([&] { arifmetic::PowMod(a, e, c, out.rec); });
     if (ve == 0) {
@@ -70,7 +72,7 @@ void CheckPowMod(const TBigNum& a, const TBigNum& e, const TBigNum& c, const mpz
     } else if (vc == 0) {
         t.ExpectOutcome(got, Refused(TRefusal::ZeroDivisor));
         ExpectUnchanged(t, "Out (after a refusal)", out.rec, junkOut);
-        if (!out.Intact()) t.Fail("a guard word next to Out was overwritten");
+        if (!Intact(out)) t.Fail("a guard word next to Out was overwritten");
     } else {
         mpz_class want;
         mpz_powm(want.get_mpz_t(), va.get_mpz_t(), ve.get_mpz_t(), vc.get_mpz_t());
@@ -96,7 +98,8 @@ void CheckExponentHelpers(const TBigNum& n, const mpz_class& vn) {
         t.Fail("IsOdd returned " + std::to_string(odd));
     if (zero != (vn == 0)) t.Fail(std::string("IsZero returned ") + (zero ? "true" : "false"));
 
-    auto half = JunkOutput<TBigNum>(0);
+    TGuarded<TBigNum> half;
+    Junk(half, 0);
     half.rec = n;
     t.ExpectOutcome(Run([&] { arifmetic::HalveInPlace(half.rec); }), Returned());
     ExpectHolds(t, "HalveInPlace(N)", half, mpz_class(vn >> 1));
@@ -110,6 +113,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The last byte's lowest bit places this input's records at an 8-byte
+    // address or at 4 mod 8.
+    PlaceRecords(size != 0 ? data[size - 1] : 0);
     TInput in(data, size);
     mpz_class v[4];
     v[0] = in.Value(kMaxLimbs);                   // A
@@ -122,10 +128,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::uint8_t flags = in.Byte();
 
-    const auto a = InputRecord<TBigNum>(v[0]);
-    const auto bOwn = InputRecord<TBigNum>(v[1]);
-    const auto cOwn = InputRecord<TBigNum>(v[2]);
-    const auto eOwn = InputRecord<TBigNum>(v[3]);
+    TGuarded<TBigNum> aRec;
+    StoreInput(aRec, v[0]);
+    const TBigNum& a = aRec.rec;
+    TGuarded<TBigNum> bOwnRec;
+    StoreInput(bOwnRec, v[1]);
+    const TBigNum& bOwn = bOwnRec.rec;
+    TGuarded<TBigNum> cOwnRec;
+    StoreInput(cOwnRec, v[2]);
+    const TBigNum& cOwn = cOwnRec.rec;
+    TGuarded<TBigNum> eOwnRec;
+    StoreInput(eOwnRec, v[3]);
+    const TBigNum& eOwn = eOwnRec.rec;
     // Equal inputs may also be one record.
     const TBigNum& b = (flags & 1) && v[1] == v[0] ? a : bOwn;
     const TBigNum& c = (flags & 2) && v[2] == v[0] ? a : cOwn;

@@ -10,6 +10,9 @@
 using namespace bigcalc::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The last byte's lowest bit places this input's records at an 8-byte
+    // address or at 4 mod 8.
+    PlaceRecords(size != 0 ? data[size - 1] : 0);
     TInput in(data, size);
     mpz_class v[3];
     v[0] = in.Value(kMaxLimbs);
@@ -20,10 +23,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t junk = in.Byte();
     const TKernelPath path(static_cast<std::uint8_t>(flags >> 1));
 
-    const auto a = InputRecord<TBigNum>(va);
-    const auto bOwn = InputRecord<TBigNum>(vb);
+    TGuarded<TBigNum> aRec;
+    StoreInput(aRec, va);
+    const TBigNum& a = aRec.rec;
+    TGuarded<TBigNum> bOwnRec;
+    StoreInput(bOwnRec, vb);
+    const TBigNum& bOwn = bOwnRec.rec;
     const TBigNum& b = (flags & 1) && va == vb ? a : bOwn;  // squaring passes one record
-    const auto c = InputRecord<TBigNum>(vc);
+    TGuarded<TBigNum> cRec;
+    StoreInput(cRec, vc);
+    const TBigNum& c = cRec.rec;
     const TBigNum savedA = a, savedB = b, savedC = c;
     const mpz_class product = va * vb;
 
@@ -32,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         t.Operand("A", a);
         t.Operand("B", b);
         t.Operand("C", c);
-        auto p = JunkOutput<TBigProduct>(junk);
+        TGuarded<TBigProduct> p;
+    Junk(p, junk);
         const TOutcome got = Run([&] { arifmetic::MulProduct(a, b, c, p.rec); });
         t.ExpectOutcome(got, Returned());
         ExpectHolds(t, "P", p, product);
@@ -45,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         t.Operand("A", a);
         t.Operand("B", b);
         t.Operand("C", c);
-        auto p = JunkOutput<TBigNum>(static_cast<std::uint8_t>(junk ^ 0x5A));
+        TGuarded<TBigNum> p;
+    Junk(p, static_cast<std::uint8_t>(junk ^ 0x5A));
         const TOutcome got = Run([&] { arifmetic::MulShort(a, b, c, p.rec); });
         if (product >= Capacity()) {
             t.Note("A * B is " + Show(product));

@@ -11,27 +11,9 @@ namespace bigcalc::fuzz {
 
 namespace {
 
-std::string HexWord(std::uint32_t w) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(w));
-    return buf;
-}
-
-// The raw words of a record: the count, the limbs up to it (most significant
-// first), every non-zero word above it, and the value in hex and decimal.
+// The raw words of a record and its value in hex and decimal.
 std::string DumpWords(const std::uint32_t* words, std::size_t size) {
-    const std::size_t count = std::min<std::size_t>(words[0], size - 1);
-    std::string s = "count " + std::to_string(words[0]);
-    if (words[0] != count) s += " (beyond the record)";
-    s += "; limbs, most significant first:";
-    for (std::size_t k = count; k >= 1; --k) s += " " + HexWord(words[k]);
-    std::string above;
-    for (std::size_t k = count + 1; k < size; ++k)
-        if (words[k] != 0) above += " [" + std::to_string(k) + "]=" + HexWord(words[k]);
-    s += "; non-zero words above the count:" + (above.empty() ? std::string(" none") : above);
-    const mpz_class v = ValueOf(words, size);
-    s += "; value 0x" + v.get_str(16) + " = " + v.get_str(10);
-    return s;
+    return support::DumpWords(words, size) + "; value " + Show(ValueOf(words, size));
 }
 
 // The text as a C string literal, bytes outside printable ASCII escaped.
@@ -54,40 +36,15 @@ std::string Quoted(const std::string& text) {
 
 // ---- Values -------------------------------------------------------------------
 
-mpz_class LimbPower(int limbs) {
-    mpz_class p;
-    mpz_ui_pow_ui(p.get_mpz_t(), 2, 32ul * static_cast<unsigned long>(limbs));
-    return p;
-}
-
-const mpz_class& Capacity() {
-    static const mpz_class capacity = LimbPower(kMaxLimbs);
-    return capacity;
-}
-
-int LimbCount(const mpz_class& v) {
-    if (v == 0) return 1;
-    return static_cast<int>((mpz_sizeinbase(v.get_mpz_t(), 2) + 31) / 32);
-}
-
-mpz_class ValueOf(const std::uint32_t* words, std::size_t size) {
-    const std::size_t count = std::min<std::size_t>(words[0], size - 1);
-    mpz_class v;
-    mpz_import(v.get_mpz_t(), count, -1, sizeof(std::uint32_t), 0, 0, words + 1);
-    return v;
-}
-
 void StoreWords(const mpz_class& v, int count, std::uint32_t* words, std::size_t size) {
-    if (count == 0) count = LimbCount(v);
-    if (v < 0 || count < 1 || static_cast<std::size_t>(count) >= size ||
-        LimbCount(v) > count) {
-        std::fprintf(stderr, "fuzz harness fault: %s does not fit %d limbs\n",
-                     v.get_str(16).c_str(), count);
+    if (const std::string why = support::TryStoreWords(v, count, words, size); !why.empty()) {
+        std::fprintf(stderr, "fuzz harness fault: %s\n", why.c_str());
         std::abort();
     }
-    std::fill(words, words + size, 0u);
-    words[0] = static_cast<std::uint32_t>(count);
-    mpz_export(words + 1, nullptr, -1, sizeof(std::uint32_t), 0, 0, v.get_mpz_t());
+}
+
+void PlaceRecords(std::uint8_t choice) {
+    support::SetDefaultPlacement((choice & 1) != 0 ? TPlacement::Offset4 : TPlacement::Aligned8);
 }
 
 std::string Show(const mpz_class& v) { return "0x" + v.get_str(16) + " = " + v.get_str(10); }
@@ -223,58 +180,6 @@ mpz_class TInput::NonZeroValue(int maxLimbs, std::span<const mpz_class> earlier)
     mpz_class v = Value(maxLimbs, earlier);
     if (v == 0) v = 1;
     return v;
-}
-
-// ---- Records ------------------------------------------------------------------------
-
-std::string WordsDiffer(const std::uint32_t* words, std::size_t size, const mpz_class& v,
-                        int count) {
-    std::vector<std::uint32_t> want(size);
-    StoreWords(v, count, want.data(), size);
-    if (std::equal(want.begin(), want.end(), words)) return {};
-    std::string s;
-    for (std::size_t k = 0; k < size; ++k) {
-        if (want[k] != words[k]) {
-            s = "first wrong word " + std::to_string(k) + ": expected " + HexWord(want[k]) +
-                ", got " + HexWord(words[k]);
-            break;
-        }
-    }
-    return s + "\n  expected: " + DumpWords(want.data(), size) + "\n  got:      " +
-           DumpWords(words, size);
-}
-
-// ---- Outcomes -------------------------------------------------------------------------
-
-std::string Describe(const TOutcome& o) {
-    switch (o.kind) {
-        case TOutcome::TKind::Returned: return "returned";
-        case TOutcome::TKind::Refused:
-            return std::string("refused with EBigNum(") +
-                   (o.refusal == TRefusal::TooLarge ? "TooLarge" : "ZeroDivisor") + ")";
-        case TOutcome::TKind::ConvertError:
-            return "raised rtl::EConvertError \"" + o.message + "\"";
-        case TOutcome::TKind::OtherException: return "raised " + o.message;
-    }
-    return "?";
-}
-
-TOutcome Returned() { return {}; }
-
-TOutcome Refused(TRefusal kind) {
-    TOutcome o;
-    o.kind = TOutcome::TKind::Refused;
-    o.refusal = kind;
-    return o;
-}
-
-bool operator==(const TOutcome& x, const TOutcome& y) {
-    if (x.kind != y.kind) return false;
-    switch (x.kind) {
-        case TOutcome::TKind::Returned: return true;
-        case TOutcome::TKind::Refused: return x.refusal == y.refusal;
-        default: return x.message == y.message;
-    }
 }
 
 // ---- Reporting ------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "arifmetic.h"
+#include "records.h"
 #include "rtl.h"
 
 namespace bigcalc::fuzz {
@@ -33,22 +34,20 @@ using arifmetic::TRefusal;
 constexpr int kMaxLimbs = arifmetic::kMaxLimbs;
 constexpr int kMaxProductLimbs = arifmetic::kMaxProductLimbs;
 
+// Values, records, guards and outcomes: the test-support library's.
+using support::Capacity;
+using support::Describe;
+using support::LimbCount;
+using support::LimbPower;
+using support::Refused;
+using support::Returned;
+using support::Run;
+using support::TGuarded;
+using support::TOutcome;
+using support::TPlacement;
+using support::ValueOf;
+
 // ---- Values -----------------------------------------------------------------
-
-// 2^(32 * limbs).
-mpz_class LimbPower(int limbs);
-// 2^2080, the first value a TBigNum cannot hold.
-const mpz_class& Capacity();
-// The limb count of v in normal form (1 for zero).
-int LimbCount(const mpz_class& v);
-
-// The value of limbs 1..count of a record; a count beyond the record is
-// clamped, so that a junk count cannot make the read run past it.
-mpz_class ValueOf(const std::uint32_t* words, std::size_t size);
-template <std::size_t W>
-mpz_class ValueOf(const std::array<std::uint32_t, W>& rec) {
-    return ValueOf(rec.data(), W);
-}
 
 // v in hex and decimal, for a report.
 std::string Show(const mpz_class& v);
@@ -95,81 +94,30 @@ private:
 
 // ---- Records ----------------------------------------------------------------------
 
-// A record with guard words on either side, so that a write just past the
-// record lands in a guard; one further away hits AddressSanitizer's red zone
-// around the local.
+// Every word of a guarded output record junk (support::FillJunk in the
+// style the input byte chooses). Records are placed where the input chose
+// (support::SetDefaultPlacement at the start of every input).
 template <class TRecord>
-struct TGuarded {
-    static constexpr std::size_t kGuardWords = 8;
-    std::array<std::uint32_t, kGuardWords> before;
-    TRecord rec;
-    std::array<std::uint32_t, kGuardWords> after;
-
-    static constexpr std::uint32_t GuardWord(std::size_t i) {
-        return 0x6B1D5EA7u ^ static_cast<std::uint32_t>(i * 0x01000193u);
-    }
-    bool Intact() const {
-        for (std::size_t i = 0; i < kGuardWords; ++i)
-            if (before[i] != GuardWord(i) || after[i] != GuardWord(kGuardWords + i)) return false;
-        return true;
-    }
-};
-
-// An output record with its guards set and every word junk: a pattern chosen
-// by the input byte `style`, sometimes with a plausible count in word 0, so
-// that a routine that leaves a word unwritten, or trusts the count it finds
-// in its output, is seen.
-template <class TRecord>
-TGuarded<TRecord> JunkOutput(std::uint8_t style) {
-    TGuarded<TRecord> g;
-    for (std::size_t i = 0; i < g.kGuardWords; ++i) {
-        g.before[i] = g.GuardWord(i);
-        g.after[i] = g.GuardWord(g.kGuardWords + i);
-    }
-    std::uint32_t x = 0x9E3779B9u * (style | 1u);
-    for (auto& w : g.rec) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        w = (style & 3) == 0 ? 0xFFFFFFFFu : x | 0x10000001u;
-    }
-    if (style & 4) g.rec[0] = 1 + (style >> 3) % static_cast<std::uint32_t>(g.rec.size() - 1);
-    return g;
+void Junk(TGuarded<TRecord>& g, std::uint8_t style) {
+    support::FillJunk(g.rec, style);
 }
 
-// An input record holding v in normal form (or in `count` limbs).
+// Reads the placement of this input's guarded records from one input byte.
+void PlaceRecords(std::uint8_t choice);
+
+// An input record holding v in normal form (or in `count` limbs), between
+// guards like the outputs.
 template <class TRecord>
-TRecord InputRecord(const mpz_class& v, int count = 0) {
-    TRecord r;
-    Store(v, r, count);
-    return r;
+void StoreInput(TGuarded<TRecord>& g, const mpz_class& v, int count = 0) {
+    Store(v, g.rec, count);
 }
 
 // Empty when every word of the record is what a record holding v in `count`
 // limbs (its normal-form count when 0) must be; otherwise what differs.
-std::string WordsDiffer(const std::uint32_t* words, std::size_t size, const mpz_class& v,
-                        int count);
 template <std::size_t W>
 std::string Differs(const std::array<std::uint32_t, W>& rec, const mpz_class& v, int count = 0) {
-    return WordsDiffer(rec.data(), W, v, count);
+    return support::HoldsDiff(rec, v, count);
 }
-
-// ---- Outcomes ----------------------------------------------------------------------
-
-// What a call did.
-struct TOutcome {
-    enum class TKind { Returned, Refused, ConvertError, OtherException } kind = TKind::Returned;
-    TRefusal refusal = TRefusal::TooLarge;  // for Refused
-    std::string message;                    // what() of any exception
-};
-
-template <class F>
-TOutcome Run(F&& call);
-
-std::string Describe(const TOutcome& o);
-TOutcome Returned();
-TOutcome Refused(TRefusal kind);
-bool operator==(const TOutcome& x, const TOutcome& y);
 
 // ---- Reporting -----------------------------------------------------------------------
 
@@ -216,7 +164,8 @@ private:
 template <class TRecord>
 void ExpectHolds(const TCase& c, const char* name, const TGuarded<TRecord>& g, const mpz_class& v,
                  int count = 0) {
-    if (!g.Intact()) c.Fail(std::string("a guard word next to ") + name + " was overwritten");
+    if (const std::string guards = support::GuardsDiff(g); !guards.empty())
+        c.Fail(std::string("next to ") + name + ": " + guards);
     c.Expect(Differs(g.rec, v, count), name);
 }
 
@@ -225,35 +174,14 @@ void ExpectHolds(const TCase& c, const char* name, const TGuarded<TRecord>& g, c
 template <std::size_t W>
 void ExpectUnchanged(const TCase& c, const char* name, const std::array<std::uint32_t, W>& rec,
                      const std::array<std::uint32_t, W>& before) {
-    if (rec == before) return;
-    for (std::size_t k = 0; k < W; ++k)
-        if (rec[k] != before[k])
-            c.Fail(std::string(name) + " was changed: word " + std::to_string(k) + " was " +
-                   std::to_string(before[k]) + ", is " + std::to_string(rec[k]));
+    if (const std::string d = support::SameWordsDiff(rec, before); !d.empty())
+        c.Fail(std::string(name) + " was changed: " + d);
 }
 
-// ---- Implementation of Run ----------------------------------------------------------
-
-template <class F>
-TOutcome Run(F&& call) {
-    TOutcome out;
-    try {
-        call();
-    } catch (const arifmetic::EBigNum& e) {
-        out.kind = TOutcome::TKind::Refused;
-        out.refusal = e.kind();
-        out.message = e.what();
-    } catch (const rtl::EConvertError& e) {
-        out.kind = TOutcome::TKind::ConvertError;
-        out.message = e.what();
-    } catch (const std::exception& e) {
-        out.kind = TOutcome::TKind::OtherException;
-        out.message = e.what();
-    } catch (...) {
-        out.kind = TOutcome::TKind::OtherException;
-        out.message = "(an exception not derived from std::exception)";
-    }
-    return out;
+// Whether both guards of g hold their pattern.
+template <class TRecord>
+bool Intact(const TGuarded<TRecord>& g) {
+    return support::GuardsDiff(g).empty();
 }
 
 // The kernels one input runs on, picked by `pick` % 3: the start-up choice

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <tuple>
@@ -121,6 +122,8 @@ public:
             Before()[i] = GuardWord(i);
             After()[i] = GuardWord(kGuardWords + i);
         }
+        // The placement is what the checks rely on: make sure it holds.
+        if (reinterpret_cast<std::uintptr_t>(&rec) % 8 != (offset_ != 0 ? 4u : 0u)) std::abort();
     }
     explicit TGuarded(const TRecord& r, TPlacement where = DefaultPlacement())
         : TGuarded(where) {
