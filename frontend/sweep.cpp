@@ -53,13 +53,22 @@ TRandom PointRandom(std::uint64_t seed, int length) {
     return TRandom(sequence);
 }
 
-// Whether the timing command takes the operands as they are.
-bool Accepted(TOperation op, const TSweepOperands& operands) {
+// The texts the timing command reads for the operands, with a repetition
+// count of 0 (each measurement sets its own). The count is written as one
+// character: assigning the literal "0" made g++ -O3 warn of an overlapping
+// copy of impossible length inside std::string.
+TCommandTexts TimingTexts(const TSweepOperands& operands) {
     TCommandTexts t;
     t.a = operands.a;
     t.b = operands.b;
     t.c = operands.c;
-    t.repetitions = "0";
+    t.repetitions.assign(1, '0');
+    return t;
+}
+
+// Whether the timing command takes the operands as they are.
+bool Accepted(TOperation op, const TSweepOperands& operands) {
+    TCommandTexts t = TimingTexts(operands);
     try {
         PrepareTiming(t, op);
     } catch (const ERefused&) {
@@ -210,11 +219,7 @@ std::optional<TSweepPoint> MeasurePoint(const TSweepSettings& settings, int leng
     const std::optional<TSweepOperands> operands =
         SweepOperands(settings.operation, length, settings.seed);
     if (!operands) return std::nullopt;
-    TCommandTexts t;
-    t.a = operands->a;
-    t.b = operands->b;
-    t.c = operands->c;
-    t.repetitions = "0";
+    TCommandTexts t = TimingTexts(*operands);
     const TTimingRun prepared = PrepareTiming(t, settings.operation);
 
     while (!control.Cancelled()) {

@@ -85,7 +85,7 @@ TEST(SweepOperands, FollowTheRules) {
             t.a = operands->a;
             t.b = operands->b;
             t.c = operands->c;
-            t.repetitions = "1";
+            t.repetitions = std::string("1");  // (a literal assigned made g++ -O3 warn)
             EXPECT_NO_THROW(TimeOperation(t, op)) << where;
         }
     }
