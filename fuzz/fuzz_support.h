@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "arifmetic.h"
-#include "records.h"
+#include "test_support.h"
 #include "rtl.h"
 
 namespace bigcalc::fuzz {

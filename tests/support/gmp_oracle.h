@@ -1,5 +1,5 @@
-// GoogleTest's side of the test-support library (records.h): GMP as the
-// oracle, the record checks of records.h as assertions, random operands of
+// GoogleTest's side of the test-support library (test_support.h): GMP as the
+// oracle, the record checks of test_support.h as assertions, random operands of
 // every limb count, and the seed of the random streams.
 //
 // The seed is fixed (kDefaultSeed) so that a run is repeatable; the
@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "arifmetic.h"
-#include "records.h"
+#include "test_support.h"
 
 namespace bigcalc::test {
 
@@ -32,7 +32,6 @@ constexpr std::uint64_t kDefaultSeed = 20800627;
 using support::Capacity;
 using support::Describe;
 using support::Hex;
-using support::kPlacements;
 using support::LimbCount;
 using support::LimbPower;
 using support::PlacementName;

@@ -354,7 +354,7 @@ namespace {
 // names the placement.
 template <class F>
 AssertionResult AtEachPlacement(F&& check) {
-    for (const TPlacement where : kPlacements) {
+    for (const TPlacement where : support::kPlacements) {
         support::SetDefaultPlacement(where);
         AssertionResult r = check();
         support::SetDefaultPlacement(TPlacement::Aligned8);

@@ -1,4 +1,4 @@
-#include "records.h"
+#include "test_support.h"
 
 #include <algorithm>
 #include <cstdio>
