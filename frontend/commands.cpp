@@ -314,7 +314,11 @@ std::string FormatRemaining(double seconds) {
     const long long minutes = std::llround(seconds / 60.0);
     if (minutes < 60) return "≈ " + rtl::IntToStr(minutes) + " мин";
     std::string text = "≈ " + rtl::IntToStr(minutes / 60) + " ч";
-    if (minutes % 60 != 0) text += " " + rtl::IntToStr(minutes % 60) + " мин";
+    if (minutes % 60 != 0) {  // appended piece by piece: "…" + a temporary made g++ -O3 warn
+        text += ' ';
+        text += rtl::IntToStr(minutes % 60);
+        text += " мин";
+    }
     return text;
 }
 
