@@ -309,15 +309,18 @@ std::string FinishedRunReport(const TTimingRun& run) {
 }
 
 std::string FormatRemaining(double seconds) {
+    // Built front to back: a text put before a temporary trips GCC's
+    // -Wrestrict at -O3.
+    std::string text = "≈ ";
     const long long whole = std::max(1LL, std::llround(seconds));
-    if (whole < 60) return "≈ " + rtl::IntToStr(whole) + " с";
     const long long minutes = std::llround(seconds / 60.0);
-    if (minutes < 60) return "≈ " + rtl::IntToStr(minutes) + " мин";
-    std::string text = "≈ " + rtl::IntToStr(minutes / 60) + " ч";
-    if (minutes % 60 != 0) {  // appended piece by piece: "…" + a temporary made g++ -O3 warn
-        text += ' ';
-        text += rtl::IntToStr(minutes % 60);
-        text += " мин";
+    if (whole < 60) {
+        text.append(rtl::IntToStr(whole)).append(" с");
+    } else if (minutes < 60) {
+        text.append(rtl::IntToStr(minutes)).append(" мин");
+    } else {
+        text.append(rtl::IntToStr(minutes / 60)).append(" ч");
+        if (minutes % 60 != 0) text.append(" ").append(rtl::IntToStr(minutes % 60)).append(" мин");
     }
     return text;
 }
