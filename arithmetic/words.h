@@ -47,6 +47,9 @@ template <std::size_t N>
 int LoadWords(const std::array<std::uint32_t, N>& r, Word* w) {
     const std::uint32_t count = r[0];
     assert(count >= 1 && count < N);
+    // A record's count is 1..N-1: said to the optimizer as well, which else
+    // takes w[0] for unwritten after a count of 0 (g++ -O3 warned so).
+    if (count < 1 || count >= N) __builtin_unreachable();
     const std::uint32_t* p = r.data() + 1;
     const int whole = static_cast<int>(count / 2);
     for (int i = 0; i < whole; ++i, p += 2) {

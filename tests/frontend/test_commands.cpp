@@ -3,16 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "commands.h"
+#include "expected.h"
 
 using namespace obolochka;
 
 namespace {
 
-const std::string kA =
-    "999654321098765432109876543210987654321098765432109876543210987654321098765432109876543210";
-const std::string kB = "1234567890123456789012345678901234567890123456789012345678901234567890";
-const std::string kC =
-    "998877332299887733229988773322998877332299887733229988773322998877332299887733229988773322";
+namespace expected = bigcalc::expected;
+
+const std::string kA(expected::kStoredA);
+const std::string kB(expected::kStoredB);
+const std::string kC(expected::kStoredC);
 
 TCommandTexts Texts(const std::string& a, const std::string& b, const std::string& c,
                     const std::string& repetitions = "1000") {
@@ -41,13 +42,11 @@ TEST(Calculate, DefaultsForEveryOperation) {
         TOperation op;
         std::string first, second;
     } cases[] = {
-        {TOperation::Add,
-         "776988798877698881122337778112233777811223377781122337778112233777811223377781122337778",
-         kC},
+        {TOperation::Add, std::string(expected::kStoredSum), kC},
         {TOperation::Sub, Dec(a - b), kC},
         {TOperation::Mul, Dec(a * b), kC},
-        {TOperation::Div, "84704850008470485000847048500084704850008470485100812480609961248060",
-         "809720007377480067135"},
+        {TOperation::Div, std::string(expected::kStoredRemainder),
+         std::string(expected::kStoredQuotient)},
         {TOperation::Pow, Dec(PowModOracle(a, b, c)), kC},
         {TOperation::MulMod, Dec(a * b % c), kC},
         {TOperation::Compare, "a больше b", kC},
@@ -108,10 +107,7 @@ TEST(Calculate, FieldsAsTyped) {
 
 // The refusal of a field's number of 2^2080 or more, with the digits it has.
 std::string TooLarge(const char* field, const std::string& digits) {
-    const std::string largest = Dec((mpz_class(1) << 2080) - 1);
-    return std::string("Число в поле ") + field + " слишком велико: в нём " + digits +
-           ", а поле вмещает числа меньше 2^2080 — все числа до 626 цифр и 627-значные до "
-           "2^2080 − 1 = " + largest.substr(0, 20) + "…" + largest.substr(622) + ".";
+    return expected::FieldTooLarge(field, digits);
 }
 
 TEST(Calculate, Refusals) {
@@ -124,21 +120,14 @@ TEST(Calculate, Refusals) {
         {TOperation::Add, huge, "1", "1", TooLarge("A", "628 цифр")},
         {TOperation::Compare, "1", huge, "1", TooLarge("B", "628 цифр")},
         {TOperation::Sub, "1", "1", huge, TooLarge("C", "628 цифр")},
-        {TOperation::Mul, big, big, "",
-         "Умножить: произведение не меньше 2^2080 и не помещается в число (допустимы числа меньше "
-         "2^2080)."},
+        {TOperation::Mul, big, big, "", std::string(expected::kProductTooLarge)},
         {TOperation::Add, std::string(627, '0') + std::string(626, '9'), "1", "0",
          ""},  // 10^626 fits: no refusal
-        {TOperation::Div, "17", "000", "5", "Целочисленное деление: делитель B равен нулю."},
-        {TOperation::MulMod, "3", "4", "", "Умножение по модулю: модуль C равен нулю."},
-        {TOperation::Pow, "3", "4", "0",
-         "Возведение в степень: модуль C равен нулю (при показателе B, отличном от нуля)."},
-        {TOperation::Sub, "1", "5", "",
-         "Вычесть: разность отрицательна (A + C меньше B), а числа здесь только "
-         "неотрицательные."},
-        {TOperation::Sub, "1", "5", "3",
-         "Вычесть: разность отрицательна (A + C меньше B), а числа здесь только "
-         "неотрицательные."},
+        {TOperation::Div, "17", "000", "5", std::string(expected::kZeroDivisor)},
+        {TOperation::MulMod, "3", "4", "", std::string(expected::kMulModZeroModulus)},
+        {TOperation::Pow, "3", "4", "0", std::string(expected::kPowZeroModulus)},
+        {TOperation::Sub, "1", "5", "", std::string(expected::kNegativeDifference)},
+        {TOperation::Sub, "1", "5", "3", std::string(expected::kNegativeDifference)},
     };
     for (const auto& row : cases) {
         TCommandTexts t = Texts(row.a, row.b, row.c);
@@ -216,8 +205,8 @@ TEST(Timing, ResultsAfterTheRun) {
         TOperation op;
         std::string repetitions, first, second;
     } cases[] = {
-        {TOperation::Div, "1000", "84704850008470485000847048500084704850008470485100812480609961248060",
-         "809720007377480067135"},
+        {TOperation::Div, "1000", std::string(expected::kStoredRemainder),
+         std::string(expected::kStoredQuotient)},
         {TOperation::Compare, "1000", kA, kC},  // Out still holds its copy of A
         {TOperation::Add, "0", kA, kC},         // nothing runs
         {TOperation::Pow, "3", Dec(PowModOracle(mpz_class(kA), mpz_class(kB), mpz_class(kC))), kC},

@@ -34,25 +34,24 @@
 
 #include "application.h"
 #include "errorbox.h"
+#include "expected_qt.h"
 #include "obolochka.h"
 #include "pastenote.h"
 #include "splitter.h"
 
 namespace {
 
-const QString kA = QStringLiteral(
-    "999654321098765432109876543210987654321098765432109876543210987654321098765432109876543210");
-const QString kB =
-    QStringLiteral("1234567890123456789012345678901234567890123456789012345678901234567890");
-const QString kC = QStringLiteral(
-    "998877332299887733229988773322998877332299887733229988773322998877332299887733229988773322");
-const QString kSum = QStringLiteral(
-    "776988798877698881122337778112233777811223377781122337778112233777811223377781122337778");
-const QString kRemainder = QStringLiteral(
-    "84704850008470485000847048500084704850008470485100812480609961248060");
-const QString kQuotient = QStringLiteral("809720007377480067135");
+namespace expected = bigcalc::expected;
+using expected::Q;
 
-const QString kEmptyConversion = QStringLiteral("'' is not a valid integer value.");
+const QString kA = Q(expected::kStoredA);
+const QString kB = Q(expected::kStoredB);
+const QString kC = Q(expected::kStoredC);
+const QString kSum = Q(expected::kStoredSum);
+const QString kRemainder = Q(expected::kStoredRemainder);
+const QString kQuotient = Q(expected::kStoredQuotient);
+
+const QString kEmptyConversion = Q(expected::kEmptyConversion);
 
 // What an error box showed.
 struct TShownBox {
@@ -381,49 +380,9 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("parent");
         QTest::addColumn<QRect>("rect");
-        const struct {
-            const char* name;
-            const char* parent;
-            QRect rect;
-        } controls[] = {
-            {"GroupBox1", "Form1", {0, 0, 568, 185}},
-            {"Splitter1", "Form1", {0, 185, 568, 8}},
-            {"Panel1", "Form1", {0, 193, 568, 120}},
-            {"Label4", "GroupBox1", {24, 24, 85, 13}},
-            {"Label1", "GroupBox1", {8, 48, 7, 13}},
-            {"Edit1", "GroupBox1", {24, 45, 531, 21}},
-            {"Label2", "GroupBox1", {8, 72, 7, 13}},
-            {"Edit2", "GroupBox1", {24, 68, 531, 21}},
-            {"Label3", "GroupBox1", {8, 96, 7, 13}},
-            {"Edit3", "GroupBox1", {24, 91, 531, 21}},
-            {"Label5", "GroupBox1", {24, 120, 33, 13}},
-            {"Edit4", "GroupBox1", {24, 132, 531, 21}},
-            {"Edit5", "GroupBox1", {24, 155, 531, 21}},
-            {"GroupBox2", "Panel1", {8, 8, 257, 97}},
-            {"RadioButton1", "GroupBox2", {8, 20, 113, 17}},
-            {"RadioButton2", "GroupBox2", {8, 36, 113, 17}},
-            {"RadioButton3", "GroupBox2", {8, 52, 113, 17}},
-            {"RadioButton7", "GroupBox2", {104, 21, 145, 17}},
-            {"RadioButton4", "GroupBox2", {104, 39, 145, 17}},
-            {"RadioButton5", "GroupBox2", {104, 56, 137, 17}},
-            {"RadioButton6", "GroupBox2", {8, 76, 113, 17}},
-            {"Label9", "Panel1", {272, 16, 94, 13}},
-            {"Edit10", "Panel1", {272, 36, 97, 21}},
-            {"Label8", "Panel1", {272, 64, 97, 13}},
-            {"Edit9", "Panel1", {272, 84, 97, 21}},
-            {"Label7", "Panel1", {376, 16, 85, 13}},
-            {"Label10", "Panel1", {384, 40, 7, 13}},
-            {"Edit6", "Panel1", {400, 32, 33, 21}},
-            {"Label6", "Panel1", {384, 64, 7, 13}},
-            {"Edit7", "Panel1", {400, 56, 33, 21}},
-            {"Label11", "Panel1", {384, 88, 7, 13}},
-            {"Edit8", "Panel1", {400, 80, 33, 21}},
-            {"Button5", "Panel1", {448, 32, 113, 25}},
-            {"Button1", "Panel1", {448, 56, 113, 25}},
-            {"Button2", "Panel1", {448, 80, 113, 25}},
-        };
-        for (const auto& c : controls)
-            QTest::newRow(c.name) << QString(c.name) << QString(c.parent) << c.rect;
+        for (const expected::TPlace& c : expected::kLayout)
+            QTest::newRow(c.name) << QString(c.name) << QString(c.parent)
+                                  << QRect(c.x, c.y, c.width, c.height);
     }
 
     // Every control at its stored place in the stored window size. Labels are
@@ -433,7 +392,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, parent);
         QFETCH(QRect, rect);
-        QCOMPARE(form_->size(), QSize(568, 313));
+        QCOMPARE(form_->size(), QSize(expected::kWindowWidth, expected::kWindowHeight));
         auto* control = Find<QWidget>(name);
         QCOMPARE(control->parentWidget()->objectName(), parent);
         if (auto* label = qobject_cast<QLabel*>(control)) {
@@ -993,7 +952,7 @@ private slots:
         Click("Button1");
         QCOMPARE(watcher.boxes.size(), 1);
         QCOMPARE(watcher.boxes[0].title, obolochka::ApplicationTitle());
-        QCOMPARE(watcher.boxes[0].text, QStringLiteral("Целочисленное деление: делитель B равен нулю."));
+        QCOMPARE(watcher.boxes[0].text, Q(expected::kZeroDivisor));
         QCOMPARE(watcher.boxes[0].icon, QMessageBox::Critical);
         QCOMPARE(Edit("Edit7")->text(), QStringLiteral("1"));
         QVERIFY(Edit("Edit4")->text().isEmpty());

@@ -36,54 +36,31 @@
 #include <string>
 #include <vector>
 
+#include "expected_qt.h"
 #include "obolochka.h"
 
 namespace {
 
+namespace expected = bigcalc::expected;
+using expected::Q;
 using Op = obolochka::TOperation;
 
 // The title of every error box: the test executable's name.
 const QString kTitle = QStringLiteral("test_window_abuse");
-const QString kEmptyConversion = QStringLiteral("'' is not a valid integer value.");
+const QString kEmptyConversion = Q(expected::kEmptyConversion);
 constexpr int kMaxRepetitions = 1000000;
 
 // ---- What the commands refuse, as the boxes show it ------------------------------
 
-// Russian noun forms after a count: 1 цифра, 2 цифры, 5 цифр (11..14 цифр).
-QString Digits(qsizetype n) {
-    const qsizetype lastTwo = n % 100, last = n % 10;
-    const bool teen = lastTwo >= 11 && lastTwo <= 14;
-    const char* word = !teen && last == 1 ? "цифра" : !teen && last >= 2 && last <= 4 ? "цифры" : "цифр";
-    return QString::number(n) + u' ' + QString::fromUtf8(word);
-}
-
-// The refusal of a field's text whose value is 2^2080 or more: its digits
-// without leading zeros, what fits, and the leading digits of 2^2080 - 1.
 QString FieldTooLarge(const char* field, const QString& text) {
-    qsizetype zeros = 0;
-    while (zeros < text.size() && text[zeros] == u'0') ++zeros;
-    QString has = Digits(text.size() - zeros);
-    if (zeros > 0) has += QStringLiteral(" (не считая ведущих нулей)");
-    const mpz_class largest = (mpz_class(1) << 2080) - 1;
-    const QString digits = QString::fromStdString(largest.get_str(10));
-    return QStringLiteral("Число в поле %1 слишком велико: в нём %2, а поле вмещает числа меньше "
-                          "2^2080 — все числа до %3 и %4-значные до 2^2080 − 1 = %5…%6.")
-        .arg(QLatin1String(field), has, Digits(digits.size() - 1))
-        .arg(digits.size())
-        .arg(digits.left(20), digits.right(5));
+    return Q(expected::FieldTooLargeText(field, text.toStdString()));
 }
-const QString kSumTooLarge = QStringLiteral(
-    "Сложить: результат не меньше 2^2080 и не помещается в число (допустимы числа меньше "
-    "2^2080).");
-const QString kProductTooLarge = QStringLiteral(
-    "Умножить: произведение не меньше 2^2080 и не помещается в число (допустимы числа меньше "
-    "2^2080).");
-const QString kZeroDivisor = QStringLiteral("Целочисленное деление: делитель B равен нулю.");
-const QString kPowZeroModulus = QStringLiteral(
-    "Возведение в степень: модуль C равен нулю (при показателе B, отличном от нуля).");
-const QString kMulModZeroModulus = QStringLiteral("Умножение по модулю: модуль C равен нулю.");
-const QString kNegativeDifference = QStringLiteral(
-    "Вычесть: разность отрицательна (A + C меньше B), а числа здесь только неотрицательные.");
+const QString kSumTooLarge = Q(expected::kSumTooLarge);
+const QString kProductTooLarge = Q(expected::kProductTooLarge);
+const QString kZeroDivisor = Q(expected::kZeroDivisor);
+const QString kPowZeroModulus = Q(expected::kPowZeroModulus);
+const QString kMulModZeroModulus = Q(expected::kMulModZeroModulus);
+const QString kNegativeDifference = Q(expected::kNegativeDifference);
 
 // The box of a repetition text that is not a number, as a box can show it:
 // a NUL character shows as U+2400, and the message passes through UTF-8,
@@ -1263,29 +1240,21 @@ private:
 
     // The window still works: the stored numbers give the known answers.
     void FinalCalculation() {
-        const QString a = QStringLiteral(
-            "999654321098765432109876543210987654321098765432109876543210987654321098765432109876543210");
-        const QString b = QStringLiteral("1234567890123456789012345678901234567890123456789012345678901234567890");
-        const QString c = QStringLiteral(
-            "998877332299887733229988773322998877332299887733229988773322998877332299887733229988773322");
+        const QString a = Q(expected::kStoredA);
+        const QString b = Q(expected::kStoredB);
+        const QString c = Q(expected::kStoredC);
         Choose(Op::Add);
         PutNumber(fields_[0], a);
         PutNumber(fields_[1], b);
         PutNumber(fields_[2], c);
-        const TOutcome sum = {{},
-                              QStringLiteral("776988798877698881122337778112233777811223377781122337778"
-                                             "112233777811223377781122337778"),
-                              c};
+        const TOutcome sum = {{}, Q(expected::kStoredSum), c};
         Step("final Вычислить", [&] { QTest::mouseClick(Find<QPushButton>("Button1"), Qt::LeftButton); },
              {}, nullptr, [&] { Shows(sum, "the final sum"); });
         Choose(Op::Div);
         TField& f = Repetitions();
         SelectAll(f);
         TypeText(f, QStringLiteral("3"));
-        const TOutcome division = {{},
-                                   QStringLiteral("847048500084704850008470485000847048500084704851008124"
-                                                  "80609961248060"),
-                                   QStringLiteral("809720007377480067135")};
+        const TOutcome division = {{}, Q(expected::kStoredRemainder), Q(expected::kStoredQuotient)};
         Step("final Время выполнения",
              [&] { QTest::mouseClick(Find<QPushButton>("Button5"), Qt::LeftButton); }, {}, nullptr,
              [&] { ShowsTiming(division, "the final division"); });
