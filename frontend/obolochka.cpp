@@ -359,11 +359,15 @@ void TForm1::Edit10Change() {
         // An empty text throws here: the field keeps what it has.
         if (rtl::StrToInt(value.toStdString()) > kMaxRepetitions)
             value = QString::number(kMaxRepetitions);
-        if (value == text) return;
-        if (value == DigitsOf(text))
-            DropNonDigits(field);
-        else
-            field->setText(value);
+        if (value != text) {
+            const QStringList dropped = obolochka::DroppedCharacters(text);
+            if (value == DigitsOf(text))
+                DropNonDigits(field);
+            else
+                field->setText(value);
+            if (!dropped.isEmpty()) dropNote_->ShowDropped(field, dropped);
+        }
+        dropNote_->FollowEdit(field);
     });
 }
 

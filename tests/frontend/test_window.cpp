@@ -729,6 +729,9 @@ private slots:
         row("invisible", "Число A", "", 0, QString::fromUtf8("12\u200b3"), "Удалены символы «U+200B»: число стало 123");
         row("long", "Число A", "", 0, "-" + QString(40, u'7'),
             "Удалены символы «-»: число стало 77777777777777777777… (40 цифр)");
+        // The repetition count too (its length limit cuts what is pasted).
+        row("repetitions", "Число повторений", "5", 1, "e3", "Удалены символы «e»: число стало 53");
+        row("repetitions, cut", "Число повторений", "", 0, "1,000,000", "Удалены символы «,»: число стало 10000");
         // Spaces and separators of groups of three drop silently.
         row("spaces", "Число B", "", 0, " 1 000 000 ", QString());
         row("no-break spaces", "Число B", "", 0, QString::fromUtf8("1\u00a0000\u00a0000"), QString());
@@ -737,6 +740,7 @@ private slots:
         row("underscores", "Число A", "", 0, "1_234_567", QString());
         row("tabs and lines", "Число A", "", 0, "\t12\r\n34\n", QString());
         row("comma into digits", "Число A", "1234", 1, ",", QString());
+        row("repetitions, grouped", "Число повторений", "", 0, "10 000", QString());
     }
 
     // An edit that changes the number by dropping more than whitespace and
@@ -750,12 +754,17 @@ private slots:
         QFETCH(QString, note);
         TBoxWatcher watcher;
         QLineEdit* edit = Field(field);
-        edit->setText(initial);
         edit->setFocus();
-        edit->setCursorPosition(caret);
+        if (initial.isEmpty()) {
+            edit->selectAll();  // pasted over (an emptied repetition count is an error of its own)
+        } else {
+            edit->setText(initial);
+            edit->setCursorPosition(caret);
+        }
         QApplication::clipboard()->setText(pasted);
         QTest::keySequence(edit, QKeySequence::Paste);
-        QString digits = pasted;
+        // What the field's length limit lets in, digits only.
+        QString digits = pasted.left(edit->maxLength() - initial.size());
         digits.remove(QRegularExpression("[^0-9]"));
         QCOMPARE(edit->text(), initial.left(caret) + digits + initial.mid(caret));
         QCOMPARE(edit->cursorPosition(), caret + digits.size());
