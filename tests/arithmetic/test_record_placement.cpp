@@ -1,7 +1,7 @@
-// The routines that read and write records in place as 64-bit words, with
-// each record at an 8-byte and at a 4-mod-8 address: every count pair
-// against GMP, the result record's every word checked, the words around it
-// untouched.
+// The routines that read and write records in place (as 64-bit words, or
+// limb by limb for the shifts), with each record at an 8-byte and at a
+// 4-mod-8 address: every count (pair) against GMP, the result record's
+// every word checked, the words around it untouched.
 #include <gtest/gtest.h>
 
 #include <new>
@@ -136,6 +136,29 @@ TEST(RecordPlacement, CompareDownToEveryLimb) {
                     rb.rec()[k] = saved;
                 }
             }
+}
+
+// The in-place shifts of every count, at both placements: HalveInPlace's
+// count drop and the bits that ShiftLeftInPlace pushes out of the top limb
+// (which must not land in the limb above it).
+TEST(RecordPlacement, ShiftsInPlaceEveryCount) {
+    TRandom rnd("RecordPlacement.Shifts");
+    TFailureBudget budget;
+    for (int n = 1; n <= kMaxLimbs && !budget.Spent(); ++n)
+        for (const int shift : kShifts) {
+            SCOPED_TRACE(Where(shift, 0, 0, 0) + ", " + std::to_string(n) + " limbs");
+            const mpz_class v = n == 1 ? rnd.Limbs(1) : rnd.NonZeroLimbs(n);
+            TPlaced<TBigNum> half(shift, rnd, v);
+            arifmetic::HalveInPlace(half.rec());
+            budget.Check(Holds(half.rec(), v >> 1));
+            budget.Check(half.GuardsIntact());
+            for (const int s : {1, 13, 31}) {
+                TPlaced<TBigNum> shifted(shift, rnd, v);
+                arifmetic::ShiftLeftInPlace(s, shifted.rec());
+                budget.Check(Holds(shifted.rec(), (v << s) % LimbPower(n), n));
+                budget.Check(shifted.GuardsIntact());
+            }
+        }
 }
 
 }  // namespace
