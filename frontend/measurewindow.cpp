@@ -19,6 +19,8 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QSvgGenerator>
+#include <QPainter>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -630,11 +632,29 @@ void TMeasureWindow::SaveCsv() {
 }
 
 void TMeasureWindow::SaveChart() {
+    QString filter;
     const QString path = QFileDialog::getSaveFileName(
         this, QStringLiteral("Сохранить график"), QStringLiteral("график.png"),
-        QStringLiteral("PNG (*.png)"));
+        QStringLiteral("PNG (*.png);;SVG (*.svg)"), &filter);
     if (path.isEmpty()) return;
-    if (!chartView_->grab().save(path, "PNG"))
+    bool written = false;
+    if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive) ||
+        filter.startsWith(QStringLiteral("SVG"))) {
+        QSvgGenerator svg;
+        svg.setFileName(path);
+        svg.setSize(chartView_->size());
+        svg.setViewBox(chartView_->rect());
+        svg.setTitle(chart_->title());
+        QPainter painter;
+        written = painter.begin(&svg);
+        if (written) {
+            chartView_->render(&painter);
+            written = painter.end();
+        }
+    } else {
+        written = chartView_->grab().save(path, "PNG");
+    }
+    if (!written)
         QMessageBox::warning(this, windowTitle(), QStringLiteral("Файл не записан: ") + path);
 }
 

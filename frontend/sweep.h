@@ -18,8 +18,8 @@
 
 namespace obolochka {
 
-// The longest number of decimal digits every record holds (10^626 > 2^2080 >
-// 10^626 - 1 would not hold; 626 digits always fit).
+// The most decimal digits that every number of that length has room for in
+// a record: all numbers of 626 digits are below 2^2080, not all of 627.
 inline constexpr int kMaxSweepDigits = 626;
 
 // ---- Pseudo-random numbers ---------------------------------------------------

@@ -6,10 +6,11 @@
 set -euo pipefail
 
 # qt6-charts-dev draws the measurement window's chart; its CMake files need
-# libqt6opengl6-dev. Debian's Qt Charts is under the GPL-3. Qt's own Russian
-# texts come with qt6-translations-l10n.
+# libqt6opengl6-dev. Debian's Qt Charts is under the GPL-3. qt6-svg-dev
+# writes the chart as SVG. Qt's own Russian texts come with
+# qt6-translations-l10n.
 run_packages=(build-essential cmake ninja-build qt6-base-dev qt6-charts-dev libqt6opengl6-dev
-              qt6-translations-l10n fonts-liberation2)
+              qt6-svg-dev qt6-translations-l10n fonts-liberation2)
 test_packages=(libgtest-dev libgmp-dev libbenchmark-dev libssl-dev libboost-dev
                xvfb xauth x11-apps openbox xdotool clang libclang-rt-14-dev
                desktop-file-utils)

@@ -9,6 +9,9 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -420,6 +423,39 @@ private slots:
         const auto selected = obolochka::ReadLogCsv(QApplication::clipboard()->text().toStdString());
         QCOMPARE(selected.size(), std::size_t{1});
         QVERIFY(selected[0] == Log()[2]);
+    }
+
+    // «Сохранить CSV…» and «Сохранить график…» write where the file dialog says.
+    void savedFiles() {
+        RunTiming("123", "45", "6789", "Умножение по модулю", "1000");
+        RunTiming("1234", "45", "", "Целочисленное деление", "1000");
+        QWidget* window = OpenWindow();
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const auto saveAs = [](const QString& path) {
+            WhenModal<QFileDialog>([path](QFileDialog* dialog) {
+                dialog->selectFile(path);
+                QMetaObject::invokeMethod(dialog, "accept");
+            });
+        };
+        saveAs(dir.filePath("log.csv"));
+        QTest::mouseClick(Named<QPushButton>(window, "Сохранить CSV…"), Qt::LeftButton);
+        QFile csv(dir.filePath("log.csv"));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QVERIFY(obolochka::ReadLogCsv(csv.readAll().toStdString()) == Log());
+
+        saveAs(dir.filePath("chart.png"));
+        QTest::mouseClick(Named<QPushButton>(window, "Сохранить график…"), Qt::LeftButton);
+        const QImage png(dir.filePath("chart.png"));
+        QCOMPARE(png.size(), Named<QChartView>(window, "График")->grab().size());
+
+        saveAs(dir.filePath("chart.svg"));
+        QTest::mouseClick(Named<QPushButton>(window, "Сохранить график…"), Qt::LeftButton);
+        QFile svg(dir.filePath("chart.svg"));
+        QVERIFY(svg.open(QIODevice::ReadOnly));
+        const QByteArray text = svg.readAll();
+        QVERIFY(text.contains("<svg"));
+        QVERIFY(text.contains("</svg>"));
     }
 
     void clearAsksFirst() {
