@@ -44,8 +44,9 @@ namespace {
 
 QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
 
-// How often the window shows a running sweep's progress, in milliseconds.
-constexpr int kSweepProgressInterval = 100;
+// How often the window looks at a running sweep: its progress, and whether
+// the point's worker is done, in milliseconds.
+constexpr int kSweepPollInterval = 10;
 
 // The chart shows times in microseconds, whose figures read well on a
 // logarithmic axis (0,01 … 10 000).
@@ -77,9 +78,9 @@ QString GrowthText(double exponent) {
     return QStringLiteral("n^") + QString::number(exponent, 'f', 1).replace(u'.', u',');
 }
 
-// The sweep that has the running sweep's worker, for the exit path: "выход"
-// ends the process at once, and the worker must not outlive the statics
-// it uses.
+// The window whose sweep is running, for the exit path: "выход" ends the
+// process at once, and the point's worker must not outlive the statics it
+// uses.
 TMeasureWindow* gSweeping = nullptr;
 
 void StopSweepAtExit() {
@@ -184,10 +185,9 @@ TMeasureWindow::TMeasureWindow(TMeasureLog* log, QWidget* parent)
       chartView_(new QChartView(chart_)),
       logAxes_(new QCheckBox(QStringLiteral("Логарифмические оси"))),
       table_(new QTableView),
-      progressTimer_(new QTimer(this)) {
+      sweepTimer_(new QTimer(this)) {
     setWindowTitle(QStringLiteral("Замеры скорости"));
     setAccessibleName(QStringLiteral("Замеры скорости"));
-    qRegisterMetaType<TSweepPoint>();
 
     chartView_->setAccessibleName(QStringLiteral("График"));
     chartView_->setRenderHint(QPainter::Antialiasing);
@@ -219,13 +219,7 @@ TMeasureWindow::TMeasureWindow(TMeasureLog* log, QWidget* parent)
     layout->addWidget(split, 1);
     layout->addWidget(MakeLogButtons());
 
-    connect(this, &TMeasureWindow::PointMeasured, this, &TMeasureWindow::AddPoint,
-            Qt::QueuedConnection);
-    connect(this, &TMeasureWindow::LengthLeftOut, this, &TMeasureWindow::NoteLeftOut,
-            Qt::QueuedConnection);
-    connect(this, &TMeasureWindow::SweepEnded, this, &TMeasureWindow::FinishSweep,
-            Qt::QueuedConnection);
-    connect(progressTimer_, &QTimer::timeout, this, &TMeasureWindow::ShowProgress);
+    connect(sweepTimer_, &QTimer::timeout, this, &TMeasureWindow::WatchSweep);
     connect(log_, &QAbstractItemModel::rowsInserted, this, [this] {
         RebuildChart();
         table_->scrollToBottom();
@@ -382,36 +376,75 @@ void TMeasureWindow::StartSweep() {
     s.measurements = measurements_->value();
     s.seed = static_cast<std::uint64_t>(seed_->value());
     running_ = s;
-    pointsAsked_ = static_cast<int>(SweepLengths(s.from, s.to, s.points).size());
+    lengths_ = SweepLengths(s.from, s.to, s.points);
+    next_ = 0;
     pointsDone_ = 0;
     ++sweepCount_;
     notes_->clear();
     notes_->hide();
 
     control_ = std::make_unique<TSweepControl>();
+    sweeping_ = true;
+    gSweeping = this;
     start_->setText(QStringLiteral("Отмена"));
     for (QWidget* w : std::initializer_list<QWidget*>{operation_, from_, to_, points_,
                                                       secondsPerPoint_, measurements_, seed_})
         w->setEnabled(false);
     ShowProgress();
-    progressTimer_->start(kSweepProgressInterval);
+    sweepTimer_->start(kSweepPollInterval);
+    StartPoint();
+}
 
-    // The worker gets copies of the settings and the control's address; it
-    // hands each point back as a copy through a queued signal.
-    gSweeping = this;
-    worker_ = std::thread([this, settings = s, control = control_.get(), sweep = sweepCount_] {
-        RunSweep(
-            settings, *control, [this, sweep](const TSweepPoint& p) { emit PointMeasured(p, sweep); },
-            [this](int length) { emit LengthLeftOut(length); });
-        emit SweepEnded();
-    });
+// Starts the worker of the next length the operation takes, noting those it
+// does not; ends the sweep when none is left or it was cancelled.
+void TMeasureWindow::StartPoint() {
+    while (next_ < lengths_.size() && !control_->Cancelled()) {
+        const int length = lengths_[next_];
+        control_->point.store(static_cast<int>(next_ + 1));
+        control_->length.store(length);
+        if (!SweepOperands(running_.operation, length, running_.seed)) {
+            NoteLeftOut(length);
+            ++next_;
+            continue;
+        }
+        // Until it is joined the worker alone touches result_; besides that
+        // it shares only the control's atomics and pointDone_, and nothing
+        // of Qt.
+        pointDone_.store(false);
+        result_.reset();
+        worker_ = std::thread([this, settings = running_, length, control = control_.get()] {
+            result_ = MeasurePoint(settings, length, *control);
+            pointDone_.store(true);
+        });
+        return;
+    }
+    FinishSweep();
+}
+
+// The window's timer: the progress, and the point once its worker is done.
+void TMeasureWindow::WatchSweep() {
+    ShowProgress();
+    if (!worker_.joinable() || !pointDone_.load()) return;
+    JoinPoint();
+    StartPoint();
+}
+
+// Joins the point's worker; a point it measured goes into the log.
+void TMeasureWindow::JoinPoint() {
+    worker_.join();
+    if (result_) {
+        ++pointsDone_;
+        log_->Add(EntryOfSweepPoint(*result_, TimeOfDayNow()), sweepCount_);
+        result_.reset();
+    }
+    ++next_;
 }
 
 void TMeasureWindow::StopSweep() {
     if (!worker_.joinable()) return;
     control_->Cancel();
     worker_.join();
-    if (gSweeping == this) gSweeping = nullptr;
+    result_.reset();  // a point cut short is no point
 }
 
 void TMeasureWindow::PauseSweep() {
@@ -420,11 +453,6 @@ void TMeasureWindow::PauseSweep() {
 
 void TMeasureWindow::ResumeSweep() {
     if (SweepRunning()) control_->Resume();
-}
-
-void TMeasureWindow::AddPoint(const TSweepPoint& point, int sweep) {
-    ++pointsDone_;
-    log_->Add(EntryOfSweepPoint(point, TimeOfDayNow()), sweep);
 }
 
 void TMeasureWindow::NoteLeftOut(int length) {
@@ -437,16 +465,18 @@ void TMeasureWindow::NoteLeftOut(int length) {
 }
 
 void TMeasureWindow::FinishSweep() {
-    const bool cancelled = control_ && control_->Cancelled();
-    StopSweep();
-    progressTimer_->stop();
+    const bool cancelled = control_->Cancelled();
+    sweeping_ = false;
+    if (gSweeping == this) gSweeping = nullptr;
+    sweepTimer_->stop();
     start_->setText(QStringLiteral("Замерить по длинам"));
     start_->setEnabled(true);
     for (QWidget* w : std::initializer_list<QWidget*>{operation_, from_, to_, points_,
                                                       secondsPerPoint_, measurements_, seed_})
         w->setEnabled(true);
-    const QString done =
-        QStringLiteral("Замерено точек: %1 из %2").arg(pointsDone_).arg(pointsAsked_);
+    const QString done = QStringLiteral("Замерено точек: %1 из %2")
+                             .arg(pointsDone_)
+                             .arg(static_cast<int>(lengths_.size()));
     progress_->setText(cancelled ? QStringLiteral("Замеры отменены. ") + done : done);
 }
 
@@ -460,13 +490,15 @@ void TMeasureWindow::ShowProgress() {
     progress_->setText(QStringLiteral("%1: точка %2 из %3, длина %4 цифр")
                            .arg(QString::fromUtf8(OperationRow(running_.operation).caption))
                            .arg(point)
-                           .arg(pointsAsked_)
+                           .arg(static_cast<int>(lengths_.size()))
                            .arg(control_->length.load()));
 }
 
 void TMeasureWindow::closeEvent(QCloseEvent* event) {
-    if (SweepRunning()) control_->Cancel();  // the worker ends within a chunk
-    StopSweep();
+    if (SweepRunning()) {
+        StopSweep();  // the worker ends within a chunk of repetitions
+        FinishSweep();
+    }
     QWidget::closeEvent(event);
 }
 

@@ -7,6 +7,9 @@
 #include <QAbstractTableModel>
 #include <QWidget>
 
+#include <atomic>
+#include <optional>
+
 #include <memory>
 #include <thread>
 #include <vector>
@@ -66,19 +69,13 @@ public:
     ~TMeasureWindow() override;
 
     void ChooseOperation(TOperation op);
-    bool SweepRunning() const { return worker_.joinable(); }
-    // Asks a running sweep to stop and waits for its worker (within a chunk
+    bool SweepRunning() const { return sweeping_; }
+    // Asks a running sweep's worker to stop and waits for it (within a chunk
     // of repetitions); the points done stay in the log.
     void StopSweep();
     // Pauses a running sweep while the main window measures, and resumes it.
     void PauseSweep();
     void ResumeSweep();
-
-signals:
-    // From the sweep's worker to the window, queued, as copies.
-    void PointMeasured(const obolochka::TSweepPoint& point, int sweep);
-    void LengthLeftOut(int length);
-    void SweepEnded();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -88,7 +85,9 @@ private:
     QWidget* MakeLogButtons();
     void StartOrCancel();
     void StartSweep();
-    void AddPoint(const TSweepPoint& point, int sweep);
+    void StartPoint();
+    void WatchSweep();
+    void JoinPoint();
     void NoteLeftOut(int length);
     void FinishSweep();
     void ShowProgress();
@@ -116,14 +115,20 @@ private:
     QChartView* chartView_;
     QCheckBox* logAxes_;
     QTableView* table_;
-    QTimer* progressTimer_;
+    QTimer* sweepTimer_;
 
+    // The running sweep: a worker thread per point, joined before the
+    // window reads its point.
+    bool sweeping_ = false;
     int sweepCount_ = 0;
-    int pointsAsked_ = 0;
     int pointsDone_ = 0;
     TSweepSettings running_;
+    std::vector<int> lengths_;
+    std::size_t next_ = 0;  // the index in lengths_ of the point being measured
     std::unique_ptr<TSweepControl> control_;
     std::thread worker_;
+    std::atomic<bool> pointDone_{false};
+    std::optional<TSweepPoint> result_;
 };
 
 // What the main window keeps of the measurements from start-up: the log, and

@@ -236,22 +236,6 @@ std::optional<TSweepPoint> MeasurePoint(const TSweepSettings& settings, int leng
     return std::nullopt;
 }
 
-void RunSweep(const TSweepSettings& settings, TSweepControl& control,
-              const std::function<void(const TSweepPoint&)>& onPoint,
-              const std::function<void(int length)>& onLeftOut,
-              const std::function<rtl::TDateTime()>& clock) {
-    const std::vector<int> lengths = SweepLengths(settings.from, settings.to, settings.points);
-    for (std::size_t i = 0; i < lengths.size() && !control.Cancelled(); ++i) {
-        control.point.store(static_cast<int>(i + 1));
-        control.length.store(lengths[i]);
-        if (!SweepOperands(settings.operation, lengths[i], settings.seed)) {
-            onLeftOut(lengths[i]);
-            continue;
-        }
-        if (const auto point = MeasurePoint(settings, lengths[i], control, clock)) onPoint(*point);
-    }
-}
-
 // ---- The growth -------------------------------------------------------------------
 
 bool ShowsGrowth(std::span<const double> lengths) {

@@ -134,18 +134,11 @@ private:
 // a timing run (PrepareTiming, then RunRepetitions with the clock) on fresh
 // copies of the prepared records. A pause interrupts the point, which then
 // starts again from its calibration. Empty when the sweep was cancelled or
-// the operation cannot take the length.
+// the operation cannot take the length. A sweep runs it for each of its
+// lengths in turn, on a thread of its own (the window: one thread a point).
 std::optional<TSweepPoint> MeasurePoint(const TSweepSettings& settings, int length,
                                         TSweepControl& control,
                                         const std::function<rtl::TDateTime()>& clock = rtl::Now);
-
-// The whole sweep on the calling thread: every length of the settings in
-// ascending order, onPoint for each point measured, onLeftOut for each length
-// the operation cannot take. Returns when all are done or soon after Cancel.
-void RunSweep(const TSweepSettings& settings, TSweepControl& control,
-              const std::function<void(const TSweepPoint&)>& onPoint,
-              const std::function<void(int length)>& onLeftOut,
-              const std::function<rtl::TDateTime()>& clock = rtl::Now);
 
 // ---- The growth -------------------------------------------------------------------
 

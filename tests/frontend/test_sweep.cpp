@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <mutex>
 #include <thread>
 
 #include "measurelog.h"
@@ -206,103 +205,90 @@ TEST(MeasurePoint, TheTimingLoopsClock) {
     EXPECT_NEAR(point->perOperation, 0.0005, 1e-12);
 }
 
-struct TCollected {
-    std::mutex mutex;
-    std::vector<TSweepPoint> points;
-    std::vector<int> leftOut;
-};
-
-// Runs a sweep on a worker thread, as the window does.
-std::thread StartSweep(const TSweepSettings& settings, TSweepControl& control, TCollected& got,
-                       std::function<rtl::TDateTime()> clock = rtl::Now) {
-    return std::thread([&settings, &control, &got, clock] {
-        RunSweep(
-            settings, control,
-            [&got](const TSweepPoint& p) {
-                const std::lock_guard lock(got.mutex);
-                got.points.push_back(p);
-            },
-            [&got](int length) {
-                const std::lock_guard lock(got.mutex);
-                got.leftOut.push_back(length);
-            },
-            clock);
-    });
+// Each length's point on a worker thread of its own, read after the worker
+// is joined, as the window measures them; whileRunning runs on this thread
+// meanwhile.
+std::vector<std::optional<TSweepPoint>> PointsOnWorkers(
+    const TSweepSettings& settings, TSweepControl& control, const std::vector<int>& lengths,
+    const std::function<rtl::TDateTime()>& clock, const std::function<void()>& whileRunning) {
+    std::vector<std::optional<TSweepPoint>> points;
+    for (int length : lengths) {
+        std::optional<TSweepPoint> point;
+        std::thread worker(
+            [&] { point = MeasurePoint(settings, length, control, clock); });
+        whileRunning();
+        worker.join();
+        points.push_back(point);
+    }
+    return points;
 }
 
-TEST(RunSweep, PointsAtTheLengthsWithPausesBetween) {
+TEST(SweepWorker, PausedMeasuresNothingThenMeasuresThePointAgain) {
     const TSweepSettings settings = TinySweep(TOperation::Pow);
     TSweepControl control;
-    TCollected got;
     // The clock is read only inside a measurement: never while paused.
     std::atomic<bool> paused{false};
     std::atomic<int> readingsWhilePaused{0}, readings{0};
-    std::thread worker = StartSweep(settings, control, got, [&] {
+    const auto clock = [&] {
         ++readings;
         if (paused.load()) ++readingsWhilePaused;
         return rtl::Now();
-    });
-    // The window's timing runs pause the sweep; while paused it measures
-    // nothing, and afterwards it measures the interrupted point again.
-    for (int i = 0; i < 5; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        control.Pause();
-        paused.store(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
-        paused.store(false);
-        control.Resume();
-    }
-    worker.join();
+    };
+    // The window's timing runs pause the sweep; afterwards the point is
+    // measured again from its calibration and comes out whole.
+    const auto pauses = [&] {
+        for (int i = 0; i < 3; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            control.Pause();
+            paused.store(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            paused.store(false);
+            control.Resume();
+        }
+    };
+    const std::vector<int> lengths = {20, 40, 80};
+    const auto points = PointsOnWorkers(settings, control, lengths, clock, pauses);
     EXPECT_EQ(readingsWhilePaused.load(), 0);
     EXPECT_GT(readings.load(), 0);
-    ASSERT_EQ(got.points.size(), 3u);
-    const int lengths[] = {20, 40, 80};
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(got.points[i].length, lengths[i]);
-        EXPECT_GT(got.points[i].perOperation, 0);
-        EXPECT_EQ(got.points[i].measurements, 2);
+    ASSERT_EQ(points.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(points[i]) << lengths[i];
+        EXPECT_EQ(points[i]->length, lengths[i]);
+        EXPECT_GT(points[i]->perOperation, 0);
+        EXPECT_EQ(points[i]->measurements, 2);
     }
-    EXPECT_TRUE(got.leftOut.empty());
-    EXPECT_EQ(control.point.load(), 3);
 }
 
-TEST(RunSweep, CancelKeepsThePointsDone) {
+TEST(SweepWorker, CancelStopsWithinAChunk) {
     TSweepSettings settings = TinySweep(TOperation::MulMod);
-    settings.points = 40;
-    settings.to = 600;
-    settings.secondsPerPoint = 0.01;
+    settings.secondsPerPoint = 10;  // far longer than the test waits
     TSweepControl control;
-    TCollected got;
-    std::thread worker = StartSweep(settings, control, got);
-    for (;;) {
-        {
-            const std::lock_guard lock(got.mutex);
-            if (got.points.size() >= 2) break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    const auto asked = std::chrono::steady_clock::now();
-    control.Cancel();
-    worker.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1))
-        << "stops within a chunk of repetitions";
-    EXPECT_GE(got.points.size(), 2u);
-    EXPECT_LT(got.points.size(), 40u);
-    for (std::size_t i = 1; i < got.points.size(); ++i)
-        EXPECT_GT(got.points[i].length, got.points[i - 1].length);
+    std::chrono::steady_clock::time_point asked;
+    const auto cancel = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        asked = std::chrono::steady_clock::now();
+        control.Cancel();
+    };
+    const auto points = PointsOnWorkers(settings, control, {600}, rtl::Now, cancel);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+    EXPECT_FALSE(points[0]) << "a point cut short is no point";
+    EXPECT_TRUE(control.Cancelled());
+    // A cancelled sweep measures no more; a cancel during a pause ends it too.
+    EXPECT_FALSE(MeasurePoint(settings, 10, control));
+    TSweepControl paused;
+    paused.Pause();
+    std::thread waiting([&] { EXPECT_FALSE(MeasurePoint(settings, 10, paused)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    paused.Cancel();
+    waiting.join();
 }
 
-TEST(RunSweep, LongProductsLeftOut) {
-    TSweepSettings settings = TinySweep(TOperation::Mul);
-    settings.from = 300;
-    settings.to = 330;
-    settings.points = 3;  // 300, 315, 330
+TEST(SweepWorker, LongProductsLeftOut) {
     TSweepControl control;
-    TCollected got;
-    StartSweep(settings, control, got).join();
-    ASSERT_EQ(got.points.size(), 1u);
-    EXPECT_EQ(got.points[0].length, 300);
-    EXPECT_EQ(got.leftOut, (std::vector<int>{315, 330}));
+    const TSweepSettings settings = TinySweep(TOperation::Mul);
+    const auto points = PointsOnWorkers(settings, control, {300, 313, 314, 330}, rtl::Now, [] {});
+    EXPECT_TRUE(points[0] && points[1]);
+    EXPECT_FALSE(points[2] || points[3]) << "2L > 626";
 }
 
 // ---- Growth ---------------------------------------------------------------------------------
