@@ -705,7 +705,13 @@ TMeasurements::TMeasurements(QWidget* mainWindow)
     : QObject(mainWindow), mainWindow_(mainWindow), log_(new TMeasureLog(this)) {}
 
 void TMeasurements::Open(TOperation op) {
-    if (window_ == nullptr) window_ = new TMeasureWindow(log_, mainWindow_);
+    if (window_ == nullptr) {
+        window_ = new TMeasureWindow(log_, mainWindow_);
+        // Ctrl+Q ends the program from here too, as "выход" of the main window.
+        auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), window_);
+        connect(quit, &QShortcut::activated, mainWindow_,
+                [this] { QMetaObject::invokeMethod(mainWindow_, "Button2Click"); });
+    }
     window_->ChooseOperation(op);
     window_->show();
     window_->raise();

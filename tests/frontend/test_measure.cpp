@@ -530,6 +530,7 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::newRow("выход") << "exit";
         QTest::newRow("Ctrl+Q") << "quit";
+        QTest::newRow("Ctrl+Q in «Замеры скорости»") << "quit-here";
     }
 
     void exitDuringSweep() {
@@ -554,7 +555,7 @@ namespace {
 
 // The child of exitDuringSweep: starts a long sweep, then ends the program
 // with "выход" or Ctrl+Q while it runs.
-int RunExitChild(bool byKeyboard) {
+int RunExitChild(const QString& how) {
     TForm1 form;
     form.show();
     form.activateWindow();
@@ -569,8 +570,13 @@ int RunExitChild(bool byKeyboard) {
     if (!window->SweepRunning()) return 5;
     std::puts("sweeping");
     std::fflush(stdout);
+    if (how == QLatin1String("quit-here")) {
+        QTest::keyClick(Named<QTableView>(window, "Журнал замеров"), Qt::Key_Q, Qt::ControlModifier);
+        std::puts("returned");
+        return 3;
+    }
     if (!Activate(&form)) return 6;
-    if (byKeyboard)
+    if (how == QLatin1String("quit"))
         QTest::keyClick(form.findChild<QLineEdit*>("Edit1"), Qt::Key_Q, Qt::ControlModifier);
     else
         QTest::mouseClick(form.findChild<QPushButton*>("Button2"), Qt::LeftButton);
@@ -583,8 +589,7 @@ int RunExitChild(bool byKeyboard) {
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     const QString child = qEnvironmentVariable("BIGCALC_TEST_CHILD");
-    if (child == QLatin1String("exit") || child == QLatin1String("quit"))
-        return RunExitChild(child == QLatin1String("quit"));
+    if (!child.isEmpty()) return RunExitChild(child);
     TestMeasure test;
     return QTest::qExec(&test, argc, argv);
 }
