@@ -2,7 +2,9 @@
 // are compiled for AVX-512; they run only when gUseIfma is set.
 #include "montgomery52.h"
 
+#include <algorithm>
 #include <bit>
+#include <type_traits>
 #include <utility>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -26,8 +28,11 @@ namespace {
 #endif
 #define BIGCALC_IFMA __attribute__((target("avx512f,avx512ifma")))
 
+// The most vectors Carry takes: the columns of the longest product.
+constexpr int kMaxCarryVectors = 12;
+
 // t <- the same value with every lane below 2^52, for lanes below 2^64
-// whose value fits 8V limbs: first each lane's bits above 52 go into the
+// whose value fits 8V limbs, V <= kMaxCarryVectors: first each lane's bits above 52 go into the
 // next lane, which leaves every lane below 2^52 + 2^12; then the single
 // carries of lanes above 2^52 - 1, rippling through lanes of exactly
 // 2^52 - 1, all at once by an addition on the lanes' bit masks.
@@ -40,13 +45,14 @@ BIGCALC_IFMA inline void Carry(__m512i* t) {
         up[v] = _mm512_srli_epi64(t[v], 52);
         t[v] = _mm512_and_si512(t[v], mask);
     }
-    std::uint64_t generate = 0, propagate = 0;
+    using Lanes = std::conditional_t<(V <= 8), std::uint64_t, DWord>;  // a bit per lane
+    Lanes generate = 0, propagate = 0;
     for (int v = 0; v < V; ++v) {
         t[v] = _mm512_add_epi64(t[v], _mm512_alignr_epi64(up[v], v == 0 ? zero : up[v - 1], 7));
-        generate |= std::uint64_t{_mm512_cmpgt_epu64_mask(t[v], mask)} << (8 * v);
-        propagate |= std::uint64_t{_mm512_cmpeq_epu64_mask(t[v], mask)} << (8 * v);
+        generate |= Lanes{_mm512_cmpgt_epu64_mask(t[v], mask)} << (8 * v);
+        propagate |= Lanes{_mm512_cmpeq_epu64_mask(t[v], mask)} << (8 * v);
     }
-    const std::uint64_t carried = ((generate << 1) + propagate) ^ propagate;
+    const Lanes carried = ((generate << 1) + propagate) ^ propagate;
     const __m512i one = _mm512_set1_epi64(1);
     for (int v = 0; v < V; ++v) {
         const auto k = static_cast<__mmask8>(carried >> (8 * v));
@@ -54,13 +60,65 @@ BIGCALC_IFMA inline void Carry(__m512i* t) {
     }
 }
 
-// Carry<V> on words in memory, for the tests.
-template <int V>
-BIGCALC_IFMA void CarryIfma(Word* w) {
-    __m512i t[V];
-    for (int v = 0; v < V; ++v) t[v] = _mm512_loadu_si512(w + 8 * v);
-    Carry<V>(t);
-    for (int v = 0; v < V; ++v) _mm512_storeu_si512(w + 8 * v, t[v]);
+// w[0..n) <- 0, n a multiple of 8, in whole vectors.
+BIGCALC_IFMA void ClearLimbs52Ifma(Word* w, int n) {
+    for (int i = 0; i < n; i += 8) _mm512_storeu_si512(w + i, _mm512_setzero_si512());
+}
+
+// limbs[0..lanes) <- w[0..wn) in 52-bit limbs, as ToLimbs52, eight limbs
+// (416 bits, six and a half words) at a time: each lane picks the two words
+// its bits lie in and shifts them into place.
+BIGCALC_IFMA void ToLimbs52Ifma(const Word* w, int wn, Word* limbs, int lanes) {
+    // Lane j's bits start at bit 52 j (even blocks) or 32 + 52 j (odd
+    // blocks) of the block's first word: word q, bit s.
+    alignas(64) static constexpr long long kWord[2][8] = {{0, 0, 1, 2, 3, 4, 4, 5},
+                                                         {0, 1, 2, 2, 3, 4, 5, 6}};
+    alignas(64) static constexpr long long kBit[2][8] = {{0, 52, 40, 28, 16, 4, 56, 44},
+                                                        {32, 20, 8, 60, 48, 36, 24, 12}};
+    const __m512i mask = _mm512_set1_epi64(static_cast<long long>(kMask52));
+    const __m512i one = _mm512_set1_epi64(1), sixtyFour = _mm512_set1_epi64(64);
+    for (int k = 0; 8 * k < lanes; ++k) {
+        const int base = 13 * k / 2, odd = k % 2;
+        const int left = wn - base;
+        const auto present = static_cast<__mmask8>(left >= 8 ? 0xFF : left > 0 ? (1u << left) - 1 : 0);
+        const __m512i words = _mm512_maskz_loadu_epi64(present, w + base);
+        const __m512i q = _mm512_load_si512(kWord[odd]), bit = _mm512_load_si512(kBit[odd]);
+        const __m512i low = _mm512_srlv_epi64(_mm512_permutexvar_epi64(q, words), bit);
+        const __m512i high = _mm512_sllv_epi64(_mm512_permutexvar_epi64(_mm512_add_epi64(q, one), words),
+                                               _mm512_sub_epi64(sixtyFour, bit));
+        _mm512_storeu_si512(limbs + 8 * k, _mm512_and_si512(_mm512_or_si512(low, high), mask));
+    }
+}
+
+// w[0..wn) <- the value of limbs[0..16 g) (each below 2^52, g groups),
+// sixteen limbs (832 bits, thirteen words) at a time: word i of a group is
+// limb j >> s, with the next two limbs shifted up behind it (a shift of 64
+// or more gives zero). Words past wn are not written.
+BIGCALC_IFMA void FromLimbs52Ifma(const Word* limbs, int groups, Word* w, int wn) {
+    // Word i starts at bit 64 i of the group: limb j, bit s. (Word 12 needs
+    // no third limb; its index 0 is shifted out.)
+    alignas(64) static constexpr long long kLimb[2][8] = {{0, 1, 2, 3, 4, 6, 7, 8},
+                                                         {9, 11, 12, 13, 14, 0, 0, 0}};
+    alignas(64) static constexpr long long kBit[2][8] = {{0, 12, 24, 36, 48, 8, 20, 32},
+                                                        {44, 4, 16, 28, 40, 0, 0, 0}};
+    const __m512i one = _mm512_set1_epi64(1), two = _mm512_set1_epi64(2);
+    const __m512i c52 = _mm512_set1_epi64(52), c104 = _mm512_set1_epi64(104);
+    for (int g = 0; g < groups; ++g) {
+        const __m512i lo = _mm512_loadu_si512(limbs + 16 * g), hi = _mm512_loadu_si512(limbs + 16 * g + 8);
+        for (int half = 0; half < 2; ++half) {
+            const __m512i j = _mm512_load_si512(kLimb[half]), bit = _mm512_load_si512(kBit[half]);
+            const __m512i third = _mm512_add_epi64(j, two);
+            __m512i word = _mm512_srlv_epi64(_mm512_permutex2var_epi64(lo, j, hi), bit);
+            word = _mm512_or_si512(word, _mm512_sllv_epi64(_mm512_permutex2var_epi64(lo, _mm512_add_epi64(j, one), hi),
+                                                           _mm512_sub_epi64(c52, bit)));
+            word = _mm512_or_si512(word, _mm512_sllv_epi64(_mm512_permutex2var_epi64(lo, third, hi),
+                                                           _mm512_sub_epi64(c104, bit)));
+            const int first = 13 * g + 8 * half, count = half == 0 ? 8 : 5;
+            const int left = std::min(count, wn - first);
+            if (left <= 0) return;
+            _mm512_mask_storeu_epi64(w + first, static_cast<__mmask8>((1u << left) - 1), word);
+        }
+    }
 }
 
 // r <- a b / R mod m up to one m, over V vectors; see MulMont52.
@@ -132,11 +190,13 @@ BIGCALC_IFMA void MulMontIfma(Word* r, const Word* a, const Word* b, const Word*
 // cols[0..nb + 8V) <- the columns of a b: cols[k] = the sum of the halves
 // of the products a_i b_j that fall on limb k, not carried into each other
 // (each below 2^59 for up to 48 limbs a side). a in V vectors of limbs, b in
-// nb limbs.
+// nb limbs, nb a multiple of 8.
 //
 // Row by row over b as in MulMontIfma, without the reduction: the lowest
-// lane is finished once a row's low halves are in, and goes out as it moves
-// away.
+// lane is finished once a row's low halves are in, and moves into `low` as
+// it leaves T; eight of them go out as one vector. (Whole vectors only, at
+// multiples of eight words: a vector load of what several narrower stores
+// wrote waits for them to drain.)
 template <int V>
 BIGCALC_IFMA void MulIfma(Word* cols, const Word* a, const Word* b, int nb) {
     const __m512i zero = _mm512_setzero_si512();
@@ -145,6 +205,7 @@ BIGCALC_IFMA void MulIfma(Word* cols, const Word* a, const Word* b, int nb) {
         va[v] = _mm512_loadu_si512(a + 8 * v);
         t[v] = zero;
     }
+    __m512i low = zero;
     for (int i = 0; i < nb; ++i) {
         const __m512i vb = _mm512_set1_epi64(static_cast<long long>(b[i]));
         __m512i hi[V];
@@ -152,12 +213,22 @@ BIGCALC_IFMA void MulIfma(Word* cols, const Word* a, const Word* b, int nb) {
             t[v] = _mm512_add_epi64(t[v], _mm512_madd52lo_epu64(zero, va[v], vb));
             hi[v] = _mm512_madd52hi_epu64(zero, va[v], vb);
         }
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(cols + i), _mm512_castsi512_si128(t[0]));
+        low = _mm512_alignr_epi64(t[0], low, 1);  // lanes 1..7 of low, then lane 0 of T
+        if (i % 8 == 7) _mm512_storeu_si512(cols + i - 7, low);
         for (int v = 0; v + 1 < V; ++v)
             t[v] = _mm512_add_epi64(_mm512_alignr_epi64(t[v + 1], t[v], 1), hi[v]);
         t[V - 1] = _mm512_add_epi64(_mm512_alignr_epi64(zero, t[V - 1], 1), hi[V - 1]);
     }
     for (int v = 0; v < V; ++v) _mm512_storeu_si512(cols + nb + 8 * v, t[v]);
+}
+
+// Carry<V> on words in memory.
+template <int V>
+BIGCALC_IFMA void CarryIfma(Word* w) {
+    __m512i t[V];
+    for (int v = 0; v < V; ++v) t[v] = _mm512_loadu_si512(w + 8 * v);
+    Carry<V>(t);
+    for (int v = 0; v < V; ++v) _mm512_storeu_si512(w + 8 * v, t[v]);
 }
 
 #if !defined(__clang__)
@@ -170,8 +241,9 @@ constexpr Kernel kKernels[kMaxLanes52 / 8] = {MulMontIfma<1>, MulMontIfma<2>, Mu
 using ProductKernel = void (*)(Word*, const Word*, const Word*, int);
 constexpr ProductKernel kProductKernels[kMaxLanes52 / 8] = {MulIfma<1>, MulIfma<2>, MulIfma<3>,
                                                             MulIfma<4>, MulIfma<5>, MulIfma<6>};
-constexpr void (*kCarries[kMaxLanes52 / 8])(Word*) = {CarryIfma<1>, CarryIfma<2>, CarryIfma<3>,
-                                                      CarryIfma<4>, CarryIfma<5>, CarryIfma<6>};
+constexpr void (*kCarries[kMaxCarryVectors])(Word*) = {
+    CarryIfma<1>, CarryIfma<2>, CarryIfma<3>, CarryIfma<4>,  CarryIfma<5>,  CarryIfma<6>,
+    CarryIfma<7>, CarryIfma<8>, CarryIfma<9>, CarryIfma<10>, CarryIfma<11>, CarryIfma<12>};
 
 bool CpuHasIfma() {
     __builtin_cpu_init();
@@ -183,7 +255,11 @@ using Kernel = void (*)(Word*, const Word*, const Word*, const Word*, Word, int)
 constexpr Kernel kKernels[kMaxLanes52 / 8] = {};
 using ProductKernel = void (*)(Word*, const Word*, const Word*, int);
 constexpr ProductKernel kProductKernels[kMaxLanes52 / 8] = {};
-constexpr void (*kCarries[kMaxLanes52 / 8])(Word*) = {};
+constexpr int kMaxCarryVectors = 12;
+constexpr void (*kCarries[kMaxCarryVectors])(Word*) = {};
+void ToLimbs52Ifma(const Word*, int, Word*, int) {}
+void ClearLimbs52Ifma(Word*, int) {}
+void FromLimbs52Ifma(const Word*, int, Word*, int) {}
 bool CpuHasIfma() { return false; }
 #endif
 
@@ -192,27 +268,6 @@ int Limbs52(const Word* w, int wn) {
     wn = Significant(w, wn);
     const int bits = 64 * wn - std::countl_zero(w[wn - 1]);
     return bits == 0 ? 1 : (bits + 51) / 52;
-}
-
-// w[0..wn) <- the sum of cols[k] 2^(52 k), k < n, each column below 2^60;
-// bits past wn words are dropped.
-void FromColumns52(const Word* cols, int n, Word* w, int wn) {
-    DWord acc = 0;  // the columns not yet written, from bit 64 * words up
-    int bits = 0;   // where the next column goes in acc
-    int words = 0;
-    for (int k = 0; k < n && words < wn; ++k) {
-        acc += (DWord)cols[k] << bits;
-        bits += 52;
-        if (bits >= 64) {
-            w[words++] = static_cast<Word>(acc);
-            acc >>= 64;
-            bits -= 64;
-        }
-    }
-    while (words < wn) {
-        w[words++] = static_cast<Word>(acc);
-        acc >>= 64;
-    }
 }
 
 }  // namespace
@@ -237,12 +292,18 @@ void MulLimbs52(Word* p, const Word* a, int an, const Word* b, int bn) {
         std::swap(an, bn);
         std::swap(na, nb);
     }
-    const int lanes = (na + 7) / 8 * 8;
-    Word x[kMaxLanes52], y[kMaxLanes52], cols[2 * kMaxLanes52];
-    ToLimbs52(a, an, x, lanes);
-    ToLimbs52(b, bn, y, nb);
-    kProductKernels[lanes / 8 - 1](cols, x, y, nb);
-    FromColumns52(cols, nb + lanes, p, an + bn);
+    const int lanes = (na + 7) / 8 * 8, rows = (nb + 7) / 8 * 8;
+    // The columns, carried into limbs, in whole groups of sixteen limbs
+    // (thirteen words), enough for every column and every word of p.
+    const int groups = std::max((rows + lanes + 15) / 16, (an + bn + 12) / 13);
+    Word x[kMaxLanes52], y[kMaxLanes52];
+    alignas(64) Word cols[16 * kMaxCarryVectors / 2];
+    ToLimbs52Ifma(a, an, x, lanes);
+    ToLimbs52Ifma(b, bn, y, rows);
+    kProductKernels[lanes / 8 - 1](cols, x, y, rows);
+    ClearLimbs52Ifma(cols + rows + lanes, 16 * groups - rows - lanes);
+    kCarries[2 * groups - 1](cols);
+    FromLimbs52Ifma(cols, groups, p, an + bn);
 }
 
 void CarryLimbs52(Word* t, int lanes) { kCarries[lanes / 8 - 1](t); }

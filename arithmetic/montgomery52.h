@@ -47,10 +47,10 @@ void FromLimbs52(const Word* limbs, int n, Word* w, int wn);
 void MulLimbs52(Word* p, const Word* a, int an, const Word* b, int bn);
 
 // The least operand, in words, that MulN and SqrN hand to MulLimbs52.
-constexpr int kIfmaProductFromWords = 20;
+constexpr int kIfmaProductFromWords = 12;
 
 // t[0..lanes) <- the same value with every limb below 2^52, for limbs below
-// 2^64 whose value fits the lanes; lanes a multiple of 8. Runs only where
+// 2^64 whose value fits the lanes; lanes a multiple of 8, at most 96. Runs only where
 // gUseIfma could be set. (MulMont52 ends with it; exposed for the tests.)
 void CarryLimbs52(Word* t, int lanes);
 

@@ -46,8 +46,8 @@ trial-digit-unrefined	arithmetic/words.cpp	"while ((DWord)qhat * vn >"	"while (f
 montgomery-carry-lost	arithmetic/modpow.cpp	"if (carry || detail::CompareN(r, m, n) >= 0)"	"if ((void)carry, detail::CompareN(r, m, n) >= 0) /* planted: the carry is ignored */"
 crt-carry-lost	arithmetic/modpow.cpp	"for (int i = mn; carry != 0; ++i) carry = ++r[i] == 0;"	"(void)carry; /* planted: the carry into the high words is lost */"
 capacity-unchecked	arithmetic/conversion.cpp	"if (n == detail::kNumWords && (w[n - 1] >> 32) != 0) return 0;"	"/* planted: a 66th limb is not refused */"
-ifma-carry-lost	arithmetic/montgomery52.cpp	"const Word carry = (low + (static_cast<Word>(pm0) & kMask52)) >> 52;"	"const Word carry = 0 * low; /* planted: the carry out of the lane shifted away is lost */"
-ifma-ripple-lost	arithmetic/montgomery52.cpp	"const std::uint64_t carried = ((generate << 1) + propagate) ^ propagate;"	"const std::uint64_t carried = (generate << 1) | (0 & propagate); /* planted: carries do not ripple through full lanes */"
+ifma-carry-lost	arithmetic/montgomery52.cpp	"const Word carry = (low >> 52) + ((low & kMask52) != 0);"	"const Word carry = low >> 52; /* planted: the carry of the vanishing low limb is lost */"
+ifma-ripple-lost	arithmetic/montgomery52.cpp	"const Lanes carried = ((generate << 1) + propagate) ^ propagate;"	"const Lanes carried = (generate << 1) | (0 & propagate); /* planted: carries do not ripple through full lanes */"
 ifma-wrong-kernel	arithmetic/montgomery52.cpp	"kernel = kKernels[lanes / 8 - 1];"	"kernel = kKernels[lanes > 8 ? lanes / 8 - 2 : 0]; /* planted: one vector too few */"
 record-carry-dropped	arithmetic/records.h	"        \"mov 8(%[a]), %%rax\\n\\t\"                                           \\\n"	"        \"clc\\n\\t\" /* planted: the carry dropped inside a block */       \\\n        \"mov 8(%[a]), %%rax\\n\\t\"                                           \\\n"
 record-partial-block	arithmetic/records.h	"    long blocks = n / 4;"	"    long blocks = (n + 3) / 4; /* planted: the block loop runs over a partial block */"
@@ -56,8 +56,8 @@ compare-stride	arithmetic/records.cpp	"for (; k >= 5; k -= 4) {"	"for (; k >= 5;
 horner-carry-dropped	arithmetic/conversion.cpp	"        carry = static_cast<Word>(t >> 64);\n"	"        carry = j + 1 < n ? 0 : static_cast<Word>(t >> 64); /* planted: the carry between words dropped */\n"
 second-chain-remainder	arithmetic/conversion.cpp	"high = detail::Div2By1(high, q, ten19, w[i]);"	"high = detail::Div2By1(0, q, ten19, w[i]); /* planted: the second division drops its remainder */"
 top-chunk-length	arithmetic/conversion.cpp	"while (length < kChunkDigits && top >= kPowersOfTen[length]) ++length;"	"while (length < kChunkDigits - 1 && top >= kPowersOfTen[length]) ++length; /* planted: a 19-digit top chunk written as 18 */"
-ifma-product-carry-lost	arithmetic/montgomery52.cpp	"acc += (DWord)cols[k] << bits;"	"acc += static_cast<Word>(cols[k] << bits); /* planted: a column's bits past the word are lost */"
-ifma-product-wrong-kernel	arithmetic/montgomery52.cpp	"kProductKernels[lanes / 8 - 1](cols, x, y, nb);"	"kProductKernels[lanes > 8 ? lanes / 8 - 2 : 0](cols, x, y, nb); /* planted: one vector too few */"
+ifma-product-carry-lost	arithmetic/montgomery52.cpp	"t[V - 1] = _mm512_add_epi64(_mm512_alignr_epi64(zero, t[V - 1], 1), hi[V - 1]);"	"t[V - 1] = _mm512_alignr_epi64(zero, t[V - 1], 1); /* planted: the top vector's high halves are lost */"
+ifma-product-wrong-kernel	arithmetic/montgomery52.cpp	"kProductKernels[lanes / 8 - 1](cols, x, y, rows);"	"kProductKernels[lanes > 8 ? lanes / 8 - 2 : 0](cols, x, y, rows); /* planted: one vector too few */"
 timing-flag-race	frontend/timingrun.cpp	"std::atomic<bool> finished{false};"	"struct { bool v = false; bool load() const { return v; } void store(bool x) { v = x; } } finished; /* planted: a plain flag shared by the worker and the window's thread */"	tsan
 TABLE
 
@@ -74,7 +74,7 @@ describe() {
         montgomery-carry-lost) echo "PowMod: Montgomery reduction ignores the carry of its last addition" ;;
         crt-carry-lost) echo "PowMod: the CRT join drops the carry into the high words" ;;
         capacity-unchecked) echo "StrToBigNum: a value needing a 66th limb is not refused" ;;
-        ifma-carry-lost) echo "PowMod, IFMA kernel: the carry out of the lane shifted away is lost" ;;
+        ifma-carry-lost) echo "PowMod, IFMA kernel: the carry out of the low limb that vanishes is lost" ;;
         ifma-ripple-lost) echo "PowMod, IFMA kernel: a carry does not ripple through limbs of 2^52 - 1" ;;
         ifma-wrong-kernel) echo "PowMod, IFMA kernel: a modulus gets the kernel of one vector fewer" ;;
         record-carry-dropped) echo "record words: the add/subtract loop drops the carry inside a block of four" ;;
@@ -84,7 +84,7 @@ describe() {
         horner-carry-dropped) echo "StrToBigNum: the Horner row drops the carry between words" ;;
         second-chain-remainder) echo "BigNumToStr: the second division of a pass drops its remainder" ;;
         top-chunk-length) echo "BigNumToStr: a 19-digit top chunk written as 18 digits" ;;
-        ifma-product-carry-lost) echo "long products, IFMA: a column's bits past its word are lost" ;;
+        ifma-product-carry-lost) echo "long products, IFMA: the high halves of the top vector's products are lost" ;;
         ifma-product-wrong-kernel) echo "long products, IFMA: an operand gets the kernel of one vector fewer" ;;
         timing-flag-race) echo "timing run: the end-of-run flag a plain bool, read by the window while the worker writes it" ;;
         *) echo "?" ;;

@@ -148,7 +148,7 @@ TEST(Montgomery52, ProductStaysBelowTwiceTheModulus) {
 TEST(Montgomery52, CarriesRippleThroughFullLanes) {
     if (!arifmetic::detail::gUseIfma) GTEST_SKIP() << "this processor has no AVX-512 IFMA";
     std::mt19937_64 rng(52);
-    for (int lanes = 8; lanes <= kMaxLanes52; lanes += 8)
+    for (int lanes = 8; lanes <= 96; lanes += 8)
         for (int round = 0; round < 200; ++round) {
             std::vector<Word> t(static_cast<std::size_t>(lanes));
             for (int j = 0; j < lanes; ++j) {
