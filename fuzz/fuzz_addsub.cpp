@@ -13,6 +13,7 @@
 #include "fuzz_support.h"
 
 using namespace bigcalc::fuzz;
+namespace support = bigcalc::support;
 
 namespace {
 
@@ -23,12 +24,8 @@ void CheckCompare(const char* what, const TBigNum& a, const TBigNum& b, const mp
     TCase c("CompareBigNum");
     c.Operand("A", a);
     c.Operand("B", b);
-    int code = -1;
-    const TOutcome got = Run([&] { code = arifmetic::CompareBigNum(a, b); });
-    c.ExpectOutcome(got, Returned());
-    if (code != CompareCode(va, vb))
-        c.Fail(std::string(what) + ": returned " + std::to_string(code) + ", expected " +
-               std::to_string(CompareCode(va, vb)));
+    c.Note(what);
+    c.Check(support::CompareDiff(a, b, CompareCode(va, vb)));
 }
 
 }  // namespace
@@ -57,7 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TGuarded<TBigNum> cRec;
     StoreInput(cRec, vc);
     const TBigNum& c = cRec.rec;
-    const TBigNum savedA = a, savedB = b, savedC = c;
 
     CheckCompare("A against B", a, b, va, vb);
     CheckCompare("B against A", b, a, vb, va);
@@ -69,21 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         t.Operand("B", b);
         t.Operand("C", c);
         TGuarded<TBigNum> s;
-    Junk(s, junk);
-        const TOutcome got = Run([&] { arifmetic::AddMod(a, b, c, s.rec); });
+        Junk(s, junk);
         const mpz_class sum = va + vb;
         const mpz_class want = sum >= vc ? mpz_class(sum - vc) : sum;
-        if (want >= Capacity()) {
-            t.Note("A + B - C is " + Show(want));
-            t.ExpectOutcome(got, Refused(TRefusal::TooLarge));
-            ExpectHolds(t, "S (left zero)", s, 0);
-        } else {
-            t.ExpectOutcome(got, Returned());
-            ExpectHolds(t, "S", s, want);
-        }
-        ExpectUnchanged(t, "A", a, savedA);
-        ExpectUnchanged(t, "B", b, savedB);
-        ExpectUnchanged(t, "C", c, savedC);
+        t.Check(support::AddModDiff(a, b, c, s, want));
     }
     {
         TCase t("SubMod");
@@ -91,17 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         t.Operand("B", b);
         t.Operand("C", c);
         TGuarded<TBigNum> d;
-    Junk(d, static_cast<std::uint8_t>(junk ^ 0x5A));
-        const TOutcome got = Run([&] { arifmetic::SubMod(a, b, c, d.rec); });
+        Junk(d, static_cast<std::uint8_t>(junk ^ 0x5A));
         const mpz_class minuend = va > vb ? va : mpz_class(va + vc);
-        const int n = std::min(kMaxLimbs, std::max(LimbCount(vb), LimbCount(minuend)));
+        const int n = support::SubModCount(va, vb, vc);
         mpz_class want = minuend - vb;
         if (want < 0) want += LimbPower(n);
-        t.ExpectOutcome(got, Returned());
-        ExpectHolds(t, "D", d, want, n);
-        ExpectUnchanged(t, "A", a, savedA);
-        ExpectUnchanged(t, "B", b, savedB);
-        ExpectUnchanged(t, "C", c, savedC);
+        t.Check(support::SubModDiff(a, b, c, d, want, n));
     }
     return 0;
 }

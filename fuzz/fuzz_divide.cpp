@@ -15,6 +15,7 @@
 #include "fuzz_support.h"
 
 using namespace bigcalc::fuzz;
+namespace support = bigcalc::support;
 
 namespace {
 
@@ -40,7 +41,6 @@ void CheckDivMod(const mpz_class& va, const mpz_class& vb, std::uint8_t junk, TD
     Junk(r, static_cast<std::uint8_t>(junk ^ 0x5A));
     TGuarded<TBigNum>& gq = alias == TDivAlias::QinA ? a : alias == TDivAlias::QinB ? b : q;
     TGuarded<TBigNum>& gr = alias == TDivAlias::RinA ? a : alias == TDivAlias::RinB ? b : r;
-    const TBigNum beforeQ = gq.rec, beforeR = gr.rec;
 
     static const char* const kAliasNames[] = {"Q and R in records of their own", "Q in A's record",
                                               "R in A's record", "Q in B's record",
@@ -49,20 +49,9 @@ void CheckDivMod(const mpz_class& va, const mpz_class& vb, std::uint8_t junk, TD
     t.Operand("A (before the call)", savedA);
     t.Operand("B (before the call)", savedB);
     t.Note(kAliasNames[static_cast<int>(alias)]);
-    const TOutcome got = Run([&] { arifmetic::DivMod(a.rec, b.rec, gq.rec, gr.rec); });
-    if (!Intact(a) || !Intact(b) || !Intact(q) || !Intact(r))
-        t.Fail("a guard word next to A, B, Q or R was overwritten");
-    if (&gq != &a && &gr != &a) ExpectUnchanged(t, "A", a.rec, savedA);
-    if (&gq != &b && &gr != &b) ExpectUnchanged(t, "B (borrowed, to be given back)", b.rec, savedB);
-    if (vb == 0) {
-        t.ExpectOutcome(got, Refused(TRefusal::ZeroDivisor));
-        ExpectUnchanged(t, "Q (after a refusal)", gq.rec, beforeQ);
-        ExpectUnchanged(t, "R (after a refusal)", gr.rec, beforeR);
-        return;
-    }
-    t.ExpectOutcome(got, Returned());
-    ExpectHolds(t, "Q", gq, mpz_class(va / vb));
-    ExpectHolds(t, "R", gr, mpz_class(va % vb));
+    const mpz_class wantQ = vb == 0 ? mpz_class(0) : mpz_class(va / vb);  // no result when refused
+    const mpz_class wantR = vb == 0 ? mpz_class(0) : mpz_class(va % vb);
+    t.Check(support::DivModDiff(a, b, gq, gr, wantQ, wantR));
 }
 
 void CheckReduceProduct(const mpz_class& vu, const mpz_class& vc) {
@@ -74,7 +63,6 @@ void CheckReduceProduct(const mpz_class& vu, const mpz_class& vc) {
     TGuarded<TBigNum> vRec;
     StoreInput(vRec, vc << shift, LimbCount(vc));
     const TBigNum& v = vRec.rec;
-    const TBigNum savedV = v;
     TGuarded<TBigProduct> u;
     Junk(u, 0);  // only the guards matter here
     Store(vu, u.rec);
@@ -85,15 +73,7 @@ void CheckReduceProduct(const mpz_class& vu, const mpz_class& vc) {
     t.Operand("V", v);
     t.Operand("C (V shifted back)", c);
     t.Note("s = " + std::to_string(s));
-    const TOutcome got = Run([&] { arifmetic::ReduceProduct(u.rec, v, s); });
-    t.ExpectOutcome(got, Returned());
-    ExpectUnchanged(t, "V", v, savedV);
-    if (LimbCount(vu) < LimbCount(vc)) {
-        if (!Intact(u)) t.Fail("a guard word next to U was overwritten");
-        ExpectUnchanged(t, "U (fewer limbs than V)", u.rec, savedU);
-    } else {
-        ExpectHolds(t, "U", u, mpz_class(vu % vc));
-    }
+    t.Check(support::ReduceProductDiff(u, v, s, mpz_class(vu % vc)));
 }
 
 void CheckHelpers(const mpz_class& vn, std::uint32_t word, int s) {
@@ -114,9 +94,8 @@ void CheckHelpers(const mpz_class& vn, std::uint32_t word, int s) {
     const TBigNum saved = n.rec;
     h.Operand("N (before the call)", saved);
     h.Note("s = " + std::to_string(s));
-    h.ExpectOutcome(Run([&] { arifmetic::ShiftLeftInPlace(s, n.rec); }), Returned());
     const int count = LimbCount(vn);
-    ExpectHolds(h, "N", n, mpz_class((vn << static_cast<unsigned>(s)) % LimbPower(count)), count);
+    h.Check(support::ShiftLeftDiff(n, s, mpz_class((vn << static_cast<unsigned>(s)) % LimbPower(count))));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "fuzz_support.h"
 
 using namespace bigcalc::fuzz;
+namespace support = bigcalc::support;
 
 namespace {
 
@@ -33,55 +34,27 @@ void PrintFullSizeCases() {
 
 void CheckMulMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, const mpz_class& va,
                  const mpz_class& vb, const mpz_class& vc, std::uint8_t junk) {
-    const TBigNum savedA = a, savedB = b, savedC = c;
     TCase t("MulMod");
     t.Operand("A", a);
     t.Operand("B", b);
     t.Operand("C", c);
     TGuarded<TBigNum> out;
     Junk(out, junk);
-    const TBigNum junkOut = out.rec;
-    const TOutcome got = Run([&] { arifmetic::MulMod(a, b, c, out.rec); });
-    if (vc == 0) {
-        t.ExpectOutcome(got, Refused(TRefusal::ZeroDivisor));
-        ExpectUnchanged(t, "Out (after a refusal)", out.rec, junkOut);
-        if (!Intact(out)) t.Fail("a guard word next to Out was overwritten");
-    } else {
-        t.ExpectOutcome(got, Returned());
-        ExpectHolds(t, "Out", out, mpz_class(va * vb % vc));
-    }
-    ExpectUnchanged(t, "A", a, savedA);
-    ExpectUnchanged(t, "B", b, savedB);
-    ExpectUnchanged(t, "C", c, savedC);
+    t.Check(support::MulModDiff(a, b, c, out, vc == 0 ? mpz_class(0) : mpz_class(va * vb % vc)));
 }
 
 void CheckPowMod(const TBigNum& a, const TBigNum& e, const TBigNum& c, const mpz_class& va,
                  const mpz_class& ve, const mpz_class& vc, std::uint8_t junk) {
-    const TBigNum savedA = a, savedE = e, savedC = c;
     TCase t("PowMod");
     t.Operand("A", a);
     t.Operand("B (the exponent)", e);
     t.Operand("C", c);
     TGuarded<TBigNum> out;
     Junk(out, junk);
-    const TBigNum junkOut = out.rec;
-    const TOutcome got = Run([&] { arifmetic::PowMod(a, e, c, out.rec); });
-    if (ve == 0) {
-        t.ExpectOutcome(got, Returned());
-        ExpectHolds(t, "Out", out, 1);
-    } else if (vc == 0) {
-        t.ExpectOutcome(got, Refused(TRefusal::ZeroDivisor));
-        ExpectUnchanged(t, "Out (after a refusal)", out.rec, junkOut);
-        if (!Intact(out)) t.Fail("a guard word next to Out was overwritten");
-    } else {
-        mpz_class want;
+    mpz_class want = 1;  // B = 0 gives 1 whatever C is
+    if (ve != 0 && vc != 0)
         mpz_powm(want.get_mpz_t(), va.get_mpz_t(), ve.get_mpz_t(), vc.get_mpz_t());
-        t.ExpectOutcome(got, Returned());
-        ExpectHolds(t, "Out", out, want);
-    }
-    ExpectUnchanged(t, "A", a, savedA);
-    ExpectUnchanged(t, "B", e, savedE);
-    ExpectUnchanged(t, "C", c, savedC);
+    t.Check(support::PowModDiff(a, e, c, out, want));
 }
 
 void CheckExponentHelpers(const TBigNum& n, const mpz_class& vn) {
@@ -101,8 +74,7 @@ void CheckExponentHelpers(const TBigNum& n, const mpz_class& vn) {
     TGuarded<TBigNum> half;
     Junk(half, 0);
     half.rec = n;
-    t.ExpectOutcome(Run([&] { arifmetic::HalveInPlace(half.rec); }), Returned());
-    ExpectHolds(t, "HalveInPlace(N)", half, mpz_class(vn >> 1));
+    t.Check(support::HalveDiff(half, mpz_class(vn >> 1)));
 }
 
 }  // namespace

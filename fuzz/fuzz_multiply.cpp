@@ -8,6 +8,7 @@
 #include "fuzz_support.h"
 
 using namespace bigcalc::fuzz;
+namespace support = bigcalc::support;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The last byte's lowest bit places this input's records at an 8-byte
@@ -33,7 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TGuarded<TBigNum> cRec;
     StoreInput(cRec, vc);
     const TBigNum& c = cRec.rec;
-    const TBigNum savedA = a, savedB = b, savedC = c;
     const mpz_class product = va * vb;
 
     {
@@ -42,13 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         t.Operand("B", b);
         t.Operand("C", c);
         TGuarded<TBigProduct> p;
-    Junk(p, junk);
-        const TOutcome got = Run([&] { arifmetic::MulProduct(a, b, c, p.rec); });
-        t.ExpectOutcome(got, Returned());
-        ExpectHolds(t, "P", p, product);
-        ExpectUnchanged(t, "A", a, savedA);
-        ExpectUnchanged(t, "B", b, savedB);
-        ExpectUnchanged(t, "C", c, savedC);
+        Junk(p, junk);
+        t.Check(support::MulProductDiff(a, b, c, p, product));
     }
     {
         TCase t("MulShort");
@@ -56,19 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         t.Operand("B", b);
         t.Operand("C", c);
         TGuarded<TBigNum> p;
-    Junk(p, static_cast<std::uint8_t>(junk ^ 0x5A));
-        const TOutcome got = Run([&] { arifmetic::MulShort(a, b, c, p.rec); });
-        if (product >= Capacity()) {
-            t.Note("A * B is " + Show(product));
-            t.ExpectOutcome(got, Refused(TRefusal::TooLarge));
-            ExpectHolds(t, "P (left zero)", p, 0);
-        } else {
-            t.ExpectOutcome(got, Returned());
-            ExpectHolds(t, "P", p, product);
-        }
-        ExpectUnchanged(t, "A", a, savedA);
-        ExpectUnchanged(t, "B", b, savedB);
-        ExpectUnchanged(t, "C", c, savedC);
+        Junk(p, static_cast<std::uint8_t>(junk ^ 0x5A));
+        t.Check(support::MulShortDiff(a, b, c, p, product));
     }
     return 0;
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "arifmetic.h"
+#include "contracts.h"
 #include "test_support.h"
 #include "rtl.h"
 
@@ -142,6 +143,10 @@ public:
     void ExpectOutcome(const TOutcome& got, const TOutcome& want) const;
     // Fails with `what` when `differs` is not empty.
     void Expect(const std::string& differs, const std::string& what) const;
+    // Fails with what a contract check of contracts.h found, if anything.
+    void Check(const std::string& differs) const {
+        if (!differs.empty()) Fail(differs);
+    }
 
 private:
     struct TOperand {

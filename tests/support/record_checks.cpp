@@ -1,5 +1,7 @@
 #include "record_checks.h"
 
+#include "contracts.h"
+
 #include <bit>
 #include <cstdint>
 #include <utility>
@@ -50,154 +52,93 @@ AssertionResult RefusedWith(const TOutcome& o, TRefusal kind) {
 }
 
 int SubModCount(const mpz_class& a, const mpz_class& b, const mpz_class& c) {
-    const int minuend = a > b ? LimbCount(a) : LimbCount(a + c);
-    const int n = minuend > LimbCount(b) ? minuend : LimbCount(b);
-    return n > kMaxLimbs ? kMaxLimbs : n;
+    return support::SubModCount(a, b, c);
 }
 
+namespace {
+
+// The call's failure with what differs, or success.
+AssertionResult CallVerdict(const TCall& call, const std::string& diff) {
+    if (diff.empty()) return AssertionSuccess();
+    return call.Fail() << diff;
+}
+
+// Input records at the current placement, each between guards.
+struct TGuardedInputs {
+    TGuarded<TBigNum> a, b, c;
+    TGuardedInputs(const mpz_class& va, const mpz_class& vb, const mpz_class& vc)
+        : a(BigNum(va)), b(BigNum(vb)), c(BigNum(vc)) {}
+};
+
+}  // namespace
+
 AssertionResult CheckAddModOnce(const mpz_class& a, const mpz_class& b, const mpz_class& c,
-                            const mpz_class& want, TRandom& rnd) {
+                                const mpz_class& want, TRandom& rnd) {
     TCall call("AddMod(A, B, C, S)");
     call.Arg("A", a).Arg("B", b).Arg("C", c);
-    const TBigNum A = BigNum(a), B = BigNum(b), C = BigNum(c);
-    TGuarded<TBigNum> ga(A), gb(B), gc(C);
-    TBigNum &ia = ga.rec, &ib = gb.rec, &ic = gc.rec;
+    TGuardedInputs in(a, b, c);
     TGuarded<TBigNum> s;
     rnd.FillJunk(s.rec);
-    const TOutcome o = Run([&] { AddMod(ia, ib, ic, s.rec); });
-    RETURN_IF_FAILED(call, "guards around S", GuardsIntact(s));
-    RETURN_IF_FAILED(call, "A changed", SameWords(ia, A));
-    RETURN_IF_FAILED(call, "B changed", SameWords(ib, B));
-    RETURN_IF_FAILED(call, "C changed", SameWords(ic, C));
-    if (want >= Capacity()) {
-        call.Note("the result " + Hex(want) + " is 2^2080 or more");
-        RETURN_IF_FAILED(call, "outcome", RefusedWith(o, TRefusal::TooLarge));
-        RETURN_IF_FAILED(call, "S after the refusal must be zero", Holds(s.rec, 0));
-        return AssertionSuccess();
-    }
-    RETURN_IF_FAILED(call, "outcome", ReturnedNormally(o));
-    RETURN_IF_FAILED(call, "S", Holds(s.rec, want));
-    return AssertionSuccess();
+    return CallVerdict(call, support::AddModDiff(in.a.rec, in.b.rec, in.c.rec, s, want));
 }
 
 AssertionResult CheckSubModOnce(const mpz_class& a, const mpz_class& b, const mpz_class& c,
-                            const mpz_class& want, int count, TRandom& rnd) {
+                                const mpz_class& want, int count, TRandom& rnd) {
     TCall call("SubMod(A, B, C, D)");
     call.Arg("A", a).Arg("B", b).Arg("C", c);
-    const TBigNum A = BigNum(a), B = BigNum(b), C = BigNum(c);
-    TGuarded<TBigNum> ga(A), gb(B), gc(C);
-    TBigNum &ia = ga.rec, &ib = gb.rec, &ic = gc.rec;
-    TGuarded<TBigNum> d;
-    rnd.FillJunk(d.rec);
-    const TOutcome o = Run([&] { SubMod(ia, ib, ic, d.rec); });
-    RETURN_IF_FAILED(call, "guards around D", GuardsIntact(d));
-    RETURN_IF_FAILED(call, "A changed", SameWords(ia, A));
-    RETURN_IF_FAILED(call, "B changed", SameWords(ib, B));
-    RETURN_IF_FAILED(call, "C changed", SameWords(ic, C));
-    RETURN_IF_FAILED(call, "outcome", ReturnedNormally(o));
     const char* branch = a > b        ? "A > B: D = A - B"
                          : a + c >= b ? "A <= B <= A + C: D = A + C - B"
                                       : "A + C < B: D = 2^(32n) - (B - A - C)";
-    call.Note(std::string(branch) + ", n = " + std::to_string(count) + " (not shortened)");
-    RETURN_IF_FAILED(call, "D", Holds(d.rec, want, count));
-    return AssertionSuccess();
+    call.Note(std::string(branch) + ", n = " + std::to_string(count));
+    TGuardedInputs in(a, b, c);
+    TGuarded<TBigNum> d;
+    rnd.FillJunk(d.rec);
+    return CallVerdict(call, support::SubModDiff(in.a.rec, in.b.rec, in.c.rec, d, want, count));
 }
 
 AssertionResult CheckCompareOnce(const mpz_class& a, const mpz_class& b, int want) {
     TCall call("CompareBigNum(A, B)");
     call.Arg("A", a).Arg("B", b);
-    const TBigNum A = BigNum(a), B = BigNum(b);
-    TGuarded<TBigNum> ga(A), gb(B);
-    TBigNum &ia = ga.rec, &ib = gb.rec;
-    int got = -1;
-    const TOutcome o = Run([&] { got = CompareBigNum(ia, ib); });
-    RETURN_IF_FAILED(call, "outcome", ReturnedNormally(o));
-    if (got != want) return call.Fail() << "returned " << got << ", expected " << want;
-    RETURN_IF_FAILED(call, "A changed", SameWords(ia, A));
-    RETURN_IF_FAILED(call, "B changed", SameWords(ib, B));
-    return AssertionSuccess();
+    TGuarded<TBigNum> ga(BigNum(a)), gb(BigNum(b));
+    return CallVerdict(call, support::CompareDiff(ga.rec, gb.rec, want));
 }
 
 AssertionResult CheckMulProductOnce(const mpz_class& a, const mpz_class& b, bool sameRecord,
-                                const mpz_class& want, TRandom& rnd) {
+                                    const mpz_class& want, TRandom& rnd) {
     TCall call(sameRecord ? "MulProduct(A, A, C, P), A passed twice" : "MulProduct(A, B, C, P)");
     if (sameRecord && a != b) return AssertionFailure() << "test fault: A passed twice, A != B";
     call.Arg("A", a).Arg("B", b);
-    const mpz_class c = rnd.Limbs(rnd.Between(1, kMaxLimbs));  // ignored
-    const TBigNum A = BigNum(a), B = BigNum(b), C = BigNum(c);
-    TGuarded<TBigNum> ga(A), gb(B), gc(C);
-    TBigNum &ia = ga.rec, &ib = gb.rec, &ic = gc.rec;
+    TGuardedInputs in(a, b, rnd.Limbs(rnd.Between(1, kMaxLimbs)));  // C is ignored
     TGuarded<TBigProduct> p;
     rnd.FillJunk(p.rec);
-    const TOutcome o = Run([&] { MulProduct(ia, sameRecord ? ia : ib, ic, p.rec); });
-    RETURN_IF_FAILED(call, "guards around P", GuardsIntact(p));
-    RETURN_IF_FAILED(call, "A changed", SameWords(ia, A));
-    RETURN_IF_FAILED(call, "B changed", SameWords(ib, B));
-    RETURN_IF_FAILED(call, "C changed", SameWords(ic, C));
-    RETURN_IF_FAILED(call, "outcome", ReturnedNormally(o));
-    RETURN_IF_FAILED(call, "P", Holds(p.rec, want));
-    return AssertionSuccess();
+    return CallVerdict(call, support::MulProductDiff(in.a.rec, sameRecord ? in.a.rec : in.b.rec,
+                                                 in.c.rec, p, want));
 }
 
 AssertionResult CheckMulShortOnce(const mpz_class& a, const mpz_class& b, bool sameRecord,
-                              const mpz_class& want, TRandom& rnd) {
+                                  const mpz_class& want, TRandom& rnd) {
     TCall call(sameRecord ? "MulShort(A, A, C, P), A passed twice" : "MulShort(A, B, C, P)");
     if (sameRecord && a != b) return AssertionFailure() << "test fault: A passed twice, A != B";
     call.Arg("A", a).Arg("B", b);
-    const mpz_class c = rnd.Limbs(rnd.Between(1, kMaxLimbs));  // ignored
-    const TBigNum A = BigNum(a), B = BigNum(b), C = BigNum(c);
-    TGuarded<TBigNum> ga(A), gb(B), gc(C);
-    TBigNum &ia = ga.rec, &ib = gb.rec, &ic = gc.rec;
+    TGuardedInputs in(a, b, rnd.Limbs(rnd.Between(1, kMaxLimbs)));  // C is ignored
     TGuarded<TBigNum> p;
     rnd.FillJunk(p.rec);
-    const TOutcome o = Run([&] { MulShort(ia, sameRecord ? ia : ib, ic, p.rec); });
-    RETURN_IF_FAILED(call, "guards around P", GuardsIntact(p));
-    RETURN_IF_FAILED(call, "A changed", SameWords(ia, A));
-    RETURN_IF_FAILED(call, "B changed", SameWords(ib, B));
-    RETURN_IF_FAILED(call, "C changed", SameWords(ic, C));
-    if (want >= Capacity()) {
-        call.Note("the product " + Hex(want) + " is 2^2080 or more");
-        RETURN_IF_FAILED(call, "outcome", RefusedWith(o, TRefusal::TooLarge));
-        RETURN_IF_FAILED(call, "P after the refusal must be zero", Holds(p.rec, 0));
-        return AssertionSuccess();
-    }
-    RETURN_IF_FAILED(call, "outcome", ReturnedNormally(o));
-    RETURN_IF_FAILED(call, "P", Holds(p.rec, want));
-    return AssertionSuccess();
+    return CallVerdict(call, support::MulShortDiff(in.a.rec, sameRecord ? in.a.rec : in.b.rec,
+                                               in.c.rec, p, want));
 }
 
 AssertionResult CheckDivModOnce(const mpz_class& a, const mpz_class& b, const mpz_class& q,
-                            const mpz_class& r, TRandom& rnd) {
+                                const mpz_class& r, TRandom& rnd) {
     TCall call("DivMod(A, B, Q, R)");
     call.Arg("A", a).Arg("B", b);
-    const TBigNum A = BigNum(a);
-    TGuarded<TBigNum> ga(A);
-    TBigNum& ia = ga.rec;
-    TGuarded<TBigNum> divisor(BigNum(b)), qr, rr;
-    const TBigNum B = divisor.rec;
-    rnd.FillJunk(qr.rec);
-    rnd.FillJunk(rr.rec);
-    const TBigNum junkQ = qr.rec, junkR = rr.rec;
-    const TOutcome o = Run([&] { DivMod(ia, divisor.rec, qr.rec, rr.rec); });
-    RETURN_IF_FAILED(call, "guards around B", GuardsIntact(divisor));
-    RETURN_IF_FAILED(call, "guards around Q", GuardsIntact(qr));
-    RETURN_IF_FAILED(call, "guards around R", GuardsIntact(rr));
-    RETURN_IF_FAILED(call, "A changed", SameWords(ia, A));
-    RETURN_IF_FAILED(call, "B must be given back word for word", SameWords(divisor.rec, B));
-    if (b == 0) {
-        RETURN_IF_FAILED(call, "outcome", RefusedWith(o, TRefusal::ZeroDivisor));
-        RETURN_IF_FAILED(call, "Q must be unchanged after the refusal", SameWords(qr.rec, junkQ));
-        RETURN_IF_FAILED(call, "R must be unchanged after the refusal", SameWords(rr.rec, junkR));
-        return AssertionSuccess();
-    }
-    RETURN_IF_FAILED(call, "outcome", ReturnedNormally(o));
-    RETURN_IF_FAILED(call, "Q", Holds(qr.rec, q));
-    RETURN_IF_FAILED(call, "R", Holds(rr.rec, r));
-    return AssertionSuccess();
+    TGuarded<TBigNum> ga(BigNum(a)), gb(BigNum(b)), gq, gr;
+    rnd.FillJunk(gq.rec);
+    rnd.FillJunk(gr.rec);
+    return CallVerdict(call, support::DivModDiff(ga, gb, gq, gr, q, r));
 }
 
 AssertionResult CheckDivModAliasedOnce(const mpz_class& a, const mpz_class& b, const mpz_class& q,
-                                   const mpz_class& r, TDivAlias alias, TRandom& rnd) {
+                                       const mpz_class& r, TDivAlias alias, TRandom& rnd) {
     static const char* const kCall[] = {"DivMod(A, B, A, R), the quotient into A's record",
                                         "DivMod(A, B, Q, A), the remainder into A's record",
                                         "DivMod(A, B, B, R), the quotient into B's record",
@@ -206,144 +147,83 @@ AssertionResult CheckDivModAliasedOnce(const mpz_class& a, const mpz_class& b, c
     call.Arg("A", a).Arg("B", b);
     TGuarded<TBigNum> ga(BigNum(a)), gb(BigNum(b)), other;
     rnd.FillJunk(other.rec);
-    const TOutcome o = Run([&] {
-        switch (alias) {
-            case TDivAlias::QuotientInA:
-                DivMod(ga.rec, gb.rec, ga.rec, other.rec);
-                break;
-            case TDivAlias::RemainderInA:
-                DivMod(ga.rec, gb.rec, other.rec, ga.rec);
-                break;
-            case TDivAlias::QuotientInB:
-                DivMod(ga.rec, gb.rec, gb.rec, other.rec);
-                break;
-            case TDivAlias::RemainderInB:
-                DivMod(ga.rec, gb.rec, other.rec, gb.rec);
-                break;
-        }
-    });
-    RETURN_IF_FAILED(call, "guards around A", GuardsIntact(ga));
-    RETURN_IF_FAILED(call, "guards around B", GuardsIntact(gb));
-    RETURN_IF_FAILED(call, "guards around the other output", GuardsIntact(other));
-    RETURN_IF_FAILED(call, "outcome", ReturnedNormally(o));
-    const bool quotientShared = alias == TDivAlias::QuotientInA || alias == TDivAlias::QuotientInB;
-    const bool inA = alias == TDivAlias::QuotientInA || alias == TDivAlias::RemainderInA;
-    const TBigNum& shared = inA ? ga.rec : gb.rec;
-    RETURN_IF_FAILED(call, quotientShared ? "Q (the shared record)" : "R (the shared record)",
-                     Holds(shared, quotientShared ? q : r));
-    RETURN_IF_FAILED(call, quotientShared ? "R" : "Q", Holds(other.rec, quotientShared ? r : q));
-    if (inA)
-        RETURN_IF_FAILED(call, "B must come back word for word", Holds(gb.rec, b));
-    else
-        RETURN_IF_FAILED(call, "A changed", Holds(ga.rec, a));
-    return AssertionSuccess();
+    std::string diff;
+    switch (alias) {
+        case TDivAlias::QuotientInA:
+            diff = support::DivModDiff(ga, gb, ga, other, q, r);
+            break;
+        case TDivAlias::RemainderInA:
+            diff = support::DivModDiff(ga, gb, other, ga, q, r);
+            break;
+        case TDivAlias::QuotientInB:
+            diff = support::DivModDiff(ga, gb, gb, other, q, r);
+            break;
+        case TDivAlias::RemainderInB:
+            diff = support::DivModDiff(ga, gb, other, gb, q, r);
+            break;
+    }
+    return CallVerdict(call, diff);
 }
 
-AssertionResult CheckReduceProductOnce(const mpz_class& u, const mpz_class& c, const mpz_class& want) {
+AssertionResult CheckReduceProductOnce(const mpz_class& u, const mpz_class& c,
+                                       const mpz_class& want) {
     TCall call("ReduceProduct(U, V, s), V = C << s");
     call.Arg("U", u).Arg("C", c);
     const int s = TopLimbShift(c);
-    const TBigNum V = BigNum(c * TwoTo(static_cast<unsigned long>(s)), LimbCount(c));
     call.Note("s = " + std::to_string(s));
-    TGuarded<TBigNum> gv(V);
-    TBigNum& iv = gv.rec;
+    TGuarded<TBigNum> v(BigNum(c * TwoTo(static_cast<unsigned long>(s)), LimbCount(c)));
     TGuarded<TBigProduct> g(Product(u));
-    const TBigProduct U = g.rec;
-    const TOutcome o = Run([&] { ReduceProduct(g.rec, iv, s); });
-    RETURN_IF_FAILED(call, "guards around U", GuardsIntact(g));
-    RETURN_IF_FAILED(call, "V changed", SameWords(iv, V));
-    RETURN_IF_FAILED(call, "outcome", ReturnedNormally(o));
-    if (LimbCount(u) < LimbCount(c)) {
-        RETURN_IF_FAILED(call, "U with fewer limbs than V must be left unchanged",
-                         SameWords(g.rec, U));
-        return AssertionSuccess();
-    }
-    RETURN_IF_FAILED(call, "U", Holds(g.rec, want));
-    return AssertionSuccess();
+    return CallVerdict(call, support::ReduceProductDiff(g, v.rec, s, want));
 }
 
 namespace {
 
+// MulMod or PowMod with the inputs in records of their own, A passed as A
+// and B, or as all three.
 template <class F>
 AssertionResult CheckModular(const char* routine, const mpz_class& a, const mpz_class& b,
-                             const mpz_class& c, TAlias alias, bool refuse, const mpz_class& want,
-                             TRandom& rnd, F&& routineCall) {
+                             const mpz_class& c, TAlias alias, TRandom& rnd, F&& diffOf) {
     TCall call(std::string(routine) + "(A, B, C, Out)" + AliasNote(alias));
     if ((alias != TAlias::None && b != a) || (alias == TAlias::All && c != a))
         return AssertionFailure() << "test fault: aliased operands must be equal";
     call.Arg("A", a).Arg("B", b).Arg("C", c);
-    const TBigNum A = BigNum(a), B = BigNum(b), C = BigNum(c);
-    TGuarded<TBigNum> ga(A), gb(B), gc(C);
-    TBigNum &ia = ga.rec, &ib = gb.rec, &ic = gc.rec;
+    TGuardedInputs in(a, b, c);
     TGuarded<TBigNum> out;
     rnd.FillJunk(out.rec);
-    const TBigNum junk = out.rec;
-    const TOutcome o = Run([&] {
-        switch (alias) {
-            case TAlias::None:
-                routineCall(ia, ib, ic, out.rec);
-                break;
-            case TAlias::AB:
-                routineCall(ia, ia, ic, out.rec);
-                break;
-            case TAlias::All:
-                routineCall(ia, ia, ia, out.rec);
-                break;
-        }
-    });
-    RETURN_IF_FAILED(call, "guards around Out", GuardsIntact(out));
-    RETURN_IF_FAILED(call, "A changed", SameWords(ia, A));
-    RETURN_IF_FAILED(call, "B changed", SameWords(ib, B));
-    RETURN_IF_FAILED(call, "C changed", SameWords(ic, C));
-    if (refuse) {
-        RETURN_IF_FAILED(call, "outcome", RefusedWith(o, TRefusal::ZeroDivisor));
-        RETURN_IF_FAILED(call, "Out must be unchanged after the refusal", SameWords(out.rec, junk));
-        return AssertionSuccess();
-    }
-    RETURN_IF_FAILED(call, "outcome", ReturnedNormally(o));
-    RETURN_IF_FAILED(call, "Out", Holds(out.rec, want));
-    return AssertionSuccess();
+    const TBigNum& x = in.a.rec;
+    const TBigNum& y = alias == TAlias::None ? in.b.rec : in.a.rec;
+    const TBigNum& z = alias == TAlias::All ? in.a.rec : in.c.rec;
+    return CallVerdict(call, diffOf(x, y, z, out));
 }
 
 }  // namespace
 
 AssertionResult CheckMulModOnce(const mpz_class& a, const mpz_class& b, const mpz_class& c,
-                            TAlias alias, const mpz_class& want, TRandom& rnd) {
-    return CheckModular("MulMod", a, b, c, alias, c == 0, want, rnd,
-                        [](const TBigNum& x, const TBigNum& y, const TBigNum& z, TBigNum& out) {
-                            MulMod(x, y, z, out);
-                        });
+                                TAlias alias, const mpz_class& want, TRandom& rnd) {
+    return CheckModular("MulMod", a, b, c, alias, rnd,
+                        [&](const TBigNum& x, const TBigNum& y, const TBigNum& z,
+                            TGuarded<TBigNum>& out) { return support::MulModDiff(x, y, z, out, want); });
 }
 
 AssertionResult CheckPowModOnce(const mpz_class& a, const mpz_class& b, const mpz_class& c,
-                            TAlias alias, const mpz_class& want, TRandom& rnd) {
-    return CheckModular("PowMod", a, b, c, alias, b != 0 && c == 0, want, rnd,
-                        [](const TBigNum& x, const TBigNum& y, const TBigNum& z, TBigNum& out) {
-                            PowMod(x, y, z, out);
-                        });
+                                TAlias alias, const mpz_class& want, TRandom& rnd) {
+    return CheckModular("PowMod", a, b, c, alias, rnd,
+                        [&](const TBigNum& x, const TBigNum& y, const TBigNum& z,
+                            TGuarded<TBigNum>& out) { return support::PowModDiff(x, y, z, out, want); });
 }
 
 AssertionResult CheckShiftLeftOnce(const mpz_class& v, int s, const mpz_class& want) {
     TCall call("ShiftLeftInPlace(s, N)");
     call.Arg("N", v).Note("s = " + std::to_string(s));
     TGuarded<TBigNum> n(BigNum(v));
-    const TOutcome o = Run([&] { ShiftLeftInPlace(s, n.rec); });
-    RETURN_IF_FAILED(call, "guards around N", GuardsIntact(n));
-    RETURN_IF_FAILED(call, "outcome", ReturnedNormally(o));
-    RETURN_IF_FAILED(call, "N (bits out of the top limb lost, count kept)",
-                     Holds(n.rec, want, LimbCount(v)));
-    return AssertionSuccess();
+    return CallVerdict(call, support::ShiftLeftDiff(n, s, want));
 }
 
 AssertionResult CheckHalveOnce(const mpz_class& v, const mpz_class& want) {
     TCall call("HalveInPlace(N)");
     call.Arg("N", v);
     TGuarded<TBigNum> n(BigNum(v));
-    const TOutcome o = Run([&] { HalveInPlace(n.rec); });
-    RETURN_IF_FAILED(call, "guards around N", GuardsIntact(n));
-    RETURN_IF_FAILED(call, "outcome", ReturnedNormally(o));
-    RETURN_IF_FAILED(call, "N", Holds(n.rec, want));
-    return AssertionSuccess();
+    return CallVerdict(call, support::HalveDiff(n, want));
 }
 
 // ---- Every check at each placement of the records ---------------------------------
