@@ -8,9 +8,8 @@
 #include <QWidget>
 
 #include <atomic>
-#include <optional>
-
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -64,11 +63,13 @@ class TMeasureWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // The window shows log; it opens with operation chosen for the sweep.
+    // A top-level window (parent only ties their lives) that shows log.
     TMeasureWindow(TMeasureLog* log, QWidget* parent);
     ~TMeasureWindow() override;
 
+    // Chooses the sweep's operation, unless a sweep runs.
     void ChooseOperation(TOperation op);
+    // From «Замерить по длинам» until the last point, the cancel or the close.
     bool SweepRunning() const { return sweeping_; }
     // Asks a running sweep's worker to stop and waits for it (within a chunk
     // of repetitions); the points done stay in the log.
