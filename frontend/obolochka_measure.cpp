@@ -17,7 +17,7 @@
 
 namespace {
 
-// The length «Случайное число…» offers first.
+// The length «Случайное число…» offers when the field's own does not fit.
 constexpr int kRandomLengthOffered = 100;
 
 }  // namespace
@@ -45,10 +45,13 @@ void TForm1::OpenMeasurements() {
 
 void TForm1::FillRandom(QLineEdit* field) {
     bool ok = false;
+    const auto current = static_cast<int>(field->text().size());
+    const int offered =
+        current >= 1 && current <= obolochka::kMaxSweepDigits ? current : kRandomLengthOffered;
     const int length = QInputDialog::getInt(
         this, QStringLiteral("Случайное число"),
         QStringLiteral("Длина числа, десятичных цифр (1–%1):").arg(obolochka::kMaxSweepDigits),
-        kRandomLengthOffered, 1, obolochka::kMaxSweepDigits, 1, &ok);
+        offered, 1, obolochka::kMaxSweepDigits, 1, &ok);
     if (!ok) return;
     static obolochka::TRandom random{std::random_device{}()};
     // Typed over the whole text: the change handler counts it, undo takes it back.

@@ -122,6 +122,13 @@ std::optional<TSweepOperands> SweepOperands(TOperation op, int length, std::uint
 
 // ---- The measurements -------------------------------------------------------------
 
+namespace {
+
+// Far beyond what any operation runs in a tenth of a minute.
+constexpr long long kMaxCalibration = 1LL << 40;
+
+}  // namespace
+
 std::optional<long long> CalibratedRepetitions(
     double secondsPerPoint, const std::function<std::optional<double>(long long)>& timeOf) {
     long long n = 1;
@@ -131,6 +138,8 @@ std::optional<long long> CalibratedRepetitions(
         if (*seconds >= secondsPerPoint / 10) {
             return std::max(1LL, std::llround(static_cast<double>(n) * secondsPerPoint / *seconds));
         }
+        // A clock that does not move would double N for ever.
+        if (n >= kMaxCalibration) return n;
         n *= 2;
     }
 }

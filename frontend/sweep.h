@@ -93,7 +93,8 @@ struct TSweepPoint {
 // N repetitions lasts at least a tenth of secondsPerPoint, then grows in
 // proportion to that run's time, rounded (at least 1). timeOf(n) runs n repetitions
 // and returns their seconds, or nothing when the run was interrupted, which
-// interrupts the calibration too.
+// interrupts the calibration too. A clock that never moves stops the
+// doubling at 2^40.
 std::optional<long long> CalibratedRepetitions(
     double secondsPerPoint, const std::function<std::optional<double>(long long)>& timeOf);
 

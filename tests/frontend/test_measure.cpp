@@ -499,15 +499,17 @@ private slots:
         QVERIFY(menu != nullptr);
         QVERIFY(MenuAction(menu, QStringLiteral("Случайное число…")));
         QVERIFY(menu->actions().size() > 2);  // the field's standard actions stay
-        int maximum = 0;
-        WhenModal<QInputDialog>([length, &maximum](QInputDialog* dialog) {
+        int maximum = 0, offered = 0;
+        WhenModal<QInputDialog>([length, &maximum, &offered](QInputDialog* dialog) {
             maximum = dialog->intMaximum();
+            offered = dialog->intValue();
             dialog->setIntValue(length);
             dialog->accept();
         });
         MenuAction(menu, QStringLiteral("Случайное число…"))->trigger();
         menu->close();
         QCOMPARE(maximum, 626);
+        QCOMPARE(offered, static_cast<int>(before.size()));  // the field's own length first
         QCOMPARE(edit->text().size(), length);
         QVERIFY(edit->text()[0] != u'0');
         QVERIFY(QRegularExpression("^\\d+$").match(edit->text()).hasMatch());

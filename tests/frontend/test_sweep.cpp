@@ -150,6 +150,9 @@ TEST(CalibratedRepetitions, DoublesThenFills) {
     });
     EXPECT_FALSE(interrupted);
     EXPECT_EQ(calls, 3);
+    // A clock that never moves ends the doubling all the same.
+    EXPECT_EQ(CalibratedRepetitions(0.2, [](long long) { return std::optional<double>(0); }),
+              1LL << 40);
 }
 
 // ---- Measurements ------------------------------------------------------------------------
