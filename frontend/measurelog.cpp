@@ -111,7 +111,9 @@ std::string Quoted(const std::string& field) {
     return quoted + '"';
 }
 
-const char* StateName(TEntryState state) { return state == TEntryState::Done ? "done" : "cancelled"; }
+const char* StateName(TEntryState state) {
+    return state == TEntryState::Done ? "done" : "cancelled";
+}
 const char* SourceName(TEntrySource source) {
     return source == TEntrySource::Window ? "window" : "sweep";
 }
@@ -124,7 +126,8 @@ template <typename T>
 T ParseNumber(const std::string& field) {
     T value{};
     const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (error != std::errc() || end != field.data() + field.size()) Malformed("not a number: " + field);
+    if (error != std::errc() || end != field.data() + field.size())
+        Malformed("not a number: " + field);
     return value;
 }
 

@@ -265,8 +265,8 @@ QWidget* TMeasureWindow::MakeSweepControls() {
     secondsPerPoint_->setSuffix(QStringLiteral(" с"));
     from_->setSuffix(QStringLiteral(" цифр"));
     to_->setSuffix(QStringLiteral(" цифр"));
-    secondsPerPoint_->setToolTip(
-        QStringLiteral("Сколько длится один замер точки: число повторений подбирается под это время"));
+    secondsPerPoint_->setToolTip(QStringLiteral(
+        "Сколько длится один замер точки: число повторений подбирается под это время"));
     measurements_->setToolTip(QStringLiteral(
         "Точка — наименьшее время одной операции из её замеров; наибольшее показано рядом"));
     seed_->setToolTip(
@@ -535,7 +535,8 @@ void TMeasureWindow::RebuildChart() {
         chart_->addSeries(series);
         series->attachAxis(x);
         series->attachAxis(y);
-        for (QLegendMarker* marker : chart_->legend()->markers(series)) marker->setVisible(inLegend);
+        for (QLegendMarker* marker : chart_->legend()->markers(series))
+            marker->setVisible(inLegend);
         for (const QPointF& p : series->points()) {
             minX = std::min(minX, p.x());
             maxX = std::max(maxX, p.x());

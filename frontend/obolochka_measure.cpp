@@ -27,7 +27,8 @@ void TForm1::SetUpMeasurements() {
 
     auto* open = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
     connect(open, &QShortcut::activated, this, &TForm1::OpenMeasurements);
-    for (QWidget* control : {static_cast<QWidget*>(ui->Button5), static_cast<QWidget*>(ui->Edit9)}) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(ui->Button5), static_cast<QWidget*>(ui->Edit9)}) {
         auto* action = new QAction(QStringLiteral("Замеры скорости…"), control);
         connect(action, &QAction::triggered, this, &TForm1::OpenMeasurements);
         obolochka::AddContextMenuAction(control, action);
