@@ -282,10 +282,8 @@ void InverseModPowerOfTwo(const Word* m, int mn, int k, Word* y) {
 
 void MulMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& out) {
     if (IsZero(c)) throw EBigNum(TRefusal::ZeroDivisor);
-    TBigProduct p;
-    MulProduct(a, b, c, p);
-    Word x[detail::kProductWords], m[kW], r[kW];
-    const int xn = detail::LoadWords(p, x);
+    Word x[detail::kProductWords], m[kW], r[kW];  // the product stays in words
+    const int xn = detail::Significant(x, detail::MultiplyRecords(a, b, x));
     const int mn = detail::LoadWords(c, m);
     Remainder(x, xn, m, mn, r);
     detail::StoreWords(r, mn, out);

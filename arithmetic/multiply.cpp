@@ -7,10 +7,7 @@ namespace arifmetic {
 
 using detail::Word;
 
-namespace {
-
-// p <- a * b in words; returns the number of words of p.
-int Multiply(const TBigNum& a, const TBigNum& b, Word* p) {
+int detail::MultiplyRecords(const TBigNum& a, const TBigNum& b, Word* p) {
     Word x[detail::kNumWords], y[detail::kNumWords];
     const int xn = detail::LoadWords(a, x);
     if (&a == &b) {
@@ -22,16 +19,14 @@ int Multiply(const TBigNum& a, const TBigNum& b, Word* p) {
     return xn + yn;
 }
 
-}  // namespace
-
 void MulProduct(const TBigNum& a, const TBigNum& b, const TBigNum&, TBigProduct& p) {
     Word w[detail::kProductWords];
-    detail::StoreWords(w, Multiply(a, b, w), p);
+    detail::StoreWords(w, detail::MultiplyRecords(a, b, w), p);
 }
 
 void MulShort(const TBigNum& a, const TBigNum& b, const TBigNum&, TBigNum& p) {
     Word w[detail::kProductWords];
-    const int words = Multiply(a, b, w);
+    const int words = detail::MultiplyRecords(a, b, w);
     if (detail::LimbCount(w, words) > kMaxLimbs) {
         detail::SetZero(p);
         throw EBigNum(TRefusal::TooLarge);

@@ -178,6 +178,9 @@ void ShiftRightN(Word* r, const Word* a, int n, int s);
 void MulN(Word* p, const Word* a, int an, const Word* b, int bn);
 // p[0..2n) <- a * a, cheaper than MulN(a, a). p must not overlap a.
 void SqrN(Word* p, const Word* a, int n);
+// p[0..w) <- A * B, w the returned word count (their words added; A and B
+// may be one record, which is squared). p has room for kProductWords.
+int MultiplyRecords(const TBigNum& a, const TBigNum& b, Word* p);
 // r[0..n) <- a[0..n) * b + carry; returns the carry word. n may be 0, and
 // r may be a.
 Word Mul1(Word* r, const Word* a, int n, Word b, Word carry);
