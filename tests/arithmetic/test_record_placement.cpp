@@ -4,7 +4,6 @@
 // every word checked, the words around it untouched.
 #include <gtest/gtest.h>
 
-#include <new>
 #include <string>
 
 #include "gmp_oracle.h"
@@ -14,38 +13,25 @@ namespace {
 using namespace bigcalc::test;
 using arifmetic::TBigNum;
 
-// Room for one record, 16-byte aligned, with guard words around it; the
-// record starts `shift` limbs past an 8-byte boundary (0 or 1).
+// One record between guard words (the test-support library's TGuarded),
+// starting `shift` limbs past an 8-byte boundary (0 or 1), junk-filled or
+// holding a value.
 template <class TRecord>
 class TPlaced {
 public:
-    TPlaced(int shift, TRandom& rnd) : shift_(shift) {
-        for (std::size_t i = 0; i < buffer_.size(); ++i) buffer_[i] = Guard(i);
-        rec_ = new (buffer_.data() + kLead + shift) TRecord;
-        rnd.FillJunk(*rec_);
+    TPlaced(int shift, TRandom& rnd)
+        : guarded_(shift != 0 ? TPlacement::Offset4 : TPlacement::Aligned8) {
+        rnd.FillJunk(guarded_.rec);
     }
     TPlaced(int shift, TRandom& rnd, const mpz_class& v, int count = 0) : TPlaced(shift, rnd) {
-        Store(v, *rec_, count);
+        Store(v, guarded_.rec, count);
     }
-    TRecord& rec() { return *rec_; }
-    // Every word outside the record still its guard.
-    ::testing::AssertionResult GuardsIntact() const {
-        const std::size_t first = kLead + static_cast<std::size_t>(shift_);
-        for (std::size_t i = 0; i < buffer_.size(); ++i) {
-            if (i >= first && i < first + std::tuple_size_v<TRecord>) continue;
-            if (buffer_[i] != Guard(i))
-                return ::testing::AssertionFailure() << "the word " << static_cast<long>(i) - static_cast<long>(first)
-                                                     << " from the record's start was written";
-        }
-        return ::testing::AssertionSuccess();
-    }
+    TRecord& rec() { return guarded_.rec; }
+    // Every guard word around the record unwritten.
+    ::testing::AssertionResult GuardsIntact() const { return bigcalc::test::GuardsIntact(guarded_); }
 
 private:
-    static constexpr std::size_t kLead = 4;
-    static std::uint32_t Guard(std::size_t i) { return 0x5A17C0DEu ^ static_cast<std::uint32_t>(i * 2654435761u); }
-    alignas(16) std::array<std::uint32_t, kLead + std::tuple_size_v<TRecord> + 1 + kLead> buffer_;
-    int shift_;
-    TRecord* rec_;
+    TGuarded<TRecord> guarded_;
 };
 
 constexpr int kShifts[] = {0, 1};
