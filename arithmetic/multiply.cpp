@@ -7,7 +7,11 @@ namespace arifmetic {
 
 using detail::Word;
 
-int detail::MultiplyRecords(const TBigNum& a, const TBigNum& b, Word* p) {
+namespace {
+
+// p <- a * b in words; returns the number of words of p. (Kept here, where
+// MulProduct and MulShort inline it.)
+int Multiply(const TBigNum& a, const TBigNum& b, Word* p) {
     Word x[detail::kNumWords], y[detail::kNumWords];
     const int xn = detail::LoadWords(a, x);
     if (&a == &b) {
@@ -19,14 +23,18 @@ int detail::MultiplyRecords(const TBigNum& a, const TBigNum& b, Word* p) {
     return xn + yn;
 }
 
+}  // namespace
+
+int detail::MultiplyRecords(const TBigNum& a, const TBigNum& b, Word* p) { return Multiply(a, b, p); }
+
 void MulProduct(const TBigNum& a, const TBigNum& b, const TBigNum&, TBigProduct& p) {
     Word w[detail::kProductWords];
-    detail::StoreWords(w, detail::MultiplyRecords(a, b, w), p);
+    detail::StoreWords(w, Multiply(a, b, w), p);
 }
 
 void MulShort(const TBigNum& a, const TBigNum& b, const TBigNum&, TBigNum& p) {
     Word w[detail::kProductWords];
-    const int words = detail::MultiplyRecords(a, b, w);
+    const int words = Multiply(a, b, w);
     if (detail::LimbCount(w, words) > kMaxLimbs) {
         detail::SetZero(p);
         throw EBigNum(TRefusal::TooLarge);
