@@ -192,7 +192,12 @@ run_suites() {
     local dir
     dir=$(build_dir "$1")
     rm -f "$dir/Testing/Temporary/LastTestsFailed.log"
-    if (cd "$dir" && timeout 1800 ctest -L "$(labels_of "$1")" -j 2 --timeout 900 \
+    # A test case takes seconds (under a sanitizer a minute or two); one
+    # that runs far longer loops on a wrong value, and fails at the timeout.
+    local limit=120
+    [ "$preset" = sanitize ] && limit=600
+    [ "$1" = tsan ] && limit=300
+    if (cd "$dir" && timeout 3600 ctest -L "$(labels_of "$1")" -j 2 --timeout "$limit" \
             >"$tmp/ctest-$1.log" 2>&1); then
         return
     fi
