@@ -381,7 +381,9 @@ private slots:
     // measures the interrupted point again and ends with all its points.
     void timingRunDuringSweep() {
         QWidget* window = OpenWindow();
-        SetUpSweep(window, "Возведение в степень", 10, 80, 4, 0.03, 1);
+        // Points long enough that the sweep is still running when the
+        // window's short run has ended, however loaded the machine.
+        SetUpSweep(window, "Возведение в степень", 10, 80, 4, 0.4, 1);
         auto* start = Named<QPushButton>(window, "Замерить по длинам");
         QTest::mouseClick(start, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!Log().empty(), 20000);
