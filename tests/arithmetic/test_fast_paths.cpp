@@ -16,19 +16,11 @@ namespace {
 using namespace bigcalc::test;
 using arifmetic::TBigNum;
 
-// A random value below 2^bits with long runs of ones and zeros, from a
-// fixed seed.
+// A random value below 2^bits with long runs of ones and zeros, from the
+// file's own stream of the test seed.
 mpz_class RandomBits(unsigned long bits) {
-    static gmp_randstate_t state;
-    static const bool seeded = [] {
-        gmp_randinit_default(state);
-        gmp_randseed_ui(state, 20800627);
-        return true;
-    }();
-    (void)seeded;
-    mpz_class v;
-    mpz_rrandomb(v.get_mpz_t(), state, bits);
-    return v;
+    static TRandom rnd("fast paths");
+    return rnd.Runs(bits);
 }
 
 mpz_class Expected(const mpz_class& a, const mpz_class& b, const mpz_class& c) {

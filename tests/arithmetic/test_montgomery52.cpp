@@ -19,16 +19,8 @@ using arifmetic::detail::Word;
 
 // A random value below 2^bits with long runs of ones and zeros.
 mpz_class RandomBits(unsigned long bits) {
-    static gmp_randstate_t state;
-    static const bool seeded = [] {
-        gmp_randinit_default(state);
-        gmp_randseed_ui(state, 52520627);
-        return true;
-    }();
-    (void)seeded;
-    mpz_class v;
-    mpz_rrandomb(v.get_mpz_t(), state, bits);
-    return v;
+    static TRandom rnd("montgomery52");
+    return rnd.Runs(bits);
 }
 
 // Sets which Montgomery kernels and row kernels run for one scope, and puts
