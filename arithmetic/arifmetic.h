@@ -3,10 +3,9 @@
 // A number is a TBigNum: word 0 is the limb count n (1 <= n <= 65), words
 // 1..n the limbs, least significant first, base 2^32. Zero is count 1 with
 // limb 1 = 0. The words of an operand above its count must be zero; every
-// routine clears the words of its result record that it does not write. A number is in normal form when its top
-// limb is non-zero or it is zero; unless a contract says otherwise, operands
-// must be in normal form (StrToBigNum and every result here except SubMod's
-// are) and results are.
+// routine clears the words of its result record that it does not write. A number is in normal form
+// when its top limb is non-zero or it is zero; unless a contract says otherwise, operands must be
+// in normal form (StrToBigNum and every result here except SubMod's are) and results are.
 //
 // Parameter order everywhere: inputs (A, B, C), then outputs. A result
 // record must be distinct from every input record, unless a contract says
@@ -102,8 +101,7 @@ void SubMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& d);
 // P <- A * B, the full product (up to 130 limbs). C is ignored (it stands in
 // the place of the modulus of the other operations). A and B may be the same
 // record.
-void MulProduct(const TBigNum& a, const TBigNum& b, const TBigNum& c,
-                TBigProduct& p);
+void MulProduct(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigProduct& p);
 
 // P <- A * B as a TBigNum. C is ignored; A and B may be the same record.
 // A product of 2^2080 or more is refused with EBigNum(TooLarge), P left zero

@@ -19,27 +19,26 @@ constexpr int kChunkDigits = 19;                  // decimal digits per word ste
 constexpr Word kChunk = 10000000000000000000ull;  // 10^19, which has its top bit set
 constexpr int kMaxDigits = 627;                   // of 2^2080 - 1
 
-constexpr Word kPowersOfTen[kChunkDigits + 1] = {
-    1ull,
-    10ull,
-    100ull,
-    1000ull,
-    10000ull,
-    100000ull,
-    1000000ull,
-    10000000ull,
-    100000000ull,
-    1000000000ull,
-    10000000000ull,
-    100000000000ull,
-    1000000000000ull,
-    10000000000000ull,
-    100000000000000ull,
-    1000000000000000ull,
-    10000000000000000ull,
-    100000000000000000ull,
-    1000000000000000000ull,
-    kChunk};
+constexpr Word kPowersOfTen[kChunkDigits + 1] = {1ull,
+                                                 10ull,
+                                                 100ull,
+                                                 1000ull,
+                                                 10000ull,
+                                                 100000ull,
+                                                 1000000ull,
+                                                 10000000ull,
+                                                 100000000ull,
+                                                 1000000000ull,
+                                                 10000000000ull,
+                                                 100000000000ull,
+                                                 1000000000000ull,
+                                                 10000000000000ull,
+                                                 100000000000000ull,
+                                                 1000000000000000ull,
+                                                 10000000000000000ull,
+                                                 100000000000000000ull,
+                                                 1000000000000000000ull,
+                                                 kChunk};
 
 // The whole UTF-8 character that starts at text[at] (one byte when the byte
 // does not start a well-formed sequence).
@@ -168,7 +167,7 @@ EBigNum::EBigNum(TRefusal kind)
 void StrToBigNum(const std::string& text, TBigNum& n) {
     const char* const p = text.data();
     const std::size_t end = DigitRun(p, text.size());  // the first bad character, if any
-    std::size_t first = 0;  // leading zeros change nothing
+    std::size_t first = 0;                             // leading zeros change nothing
     while (first < end && p[first] == '0') ++first;
 
     Word w[detail::kNumWords];

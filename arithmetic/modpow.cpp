@@ -96,7 +96,12 @@ template <class Ring>
 void Power(const Ring& ring, const Word* base, const Word* e, int en, Word* result) {
     const int n = ring.n;
     const int bits = 64 * en - std::countl_zero(e[en - 1]);
-    const int w = bits > 671 ? 6 : bits > 239 ? 5 : bits > 79 ? 4 : bits > 23 ? 3 : bits > 1 ? 2 : 1;
+    const int w = bits > 671   ? 6
+                  : bits > 239 ? 5
+                  : bits > 79  ? 4
+                  : bits > 23  ? 3
+                  : bits > 1   ? 2
+                               : 1;
     const auto bit = [e](int i) { return static_cast<unsigned>(e[i / 64] >> (i % 64)) & 1u; };
 
     Word table[1 << 5][Ring::kCapacity];  // table[i] = base^(2i + 1)

@@ -72,20 +72,23 @@ BIGCALC_IFMA void ToLimbs52Ifma(const Word* w, int wn, Word* limbs, int lanes) {
     // Lane j's bits start at bit 52 j (even blocks) or 32 + 52 j (odd
     // blocks) of the block's first word: word q, bit s.
     alignas(64) static constexpr long long kWord[2][8] = {{0, 0, 1, 2, 3, 4, 4, 5},
-                                                         {0, 1, 2, 2, 3, 4, 5, 6}};
+                                                          {0, 1, 2, 2, 3, 4, 5, 6}};
     alignas(64) static constexpr long long kBit[2][8] = {{0, 52, 40, 28, 16, 4, 56, 44},
-                                                        {32, 20, 8, 60, 48, 36, 24, 12}};
+                                                         {32, 20, 8, 60, 48, 36, 24, 12}};
     const __m512i mask = _mm512_set1_epi64(static_cast<long long>(kMask52));
     const __m512i one = _mm512_set1_epi64(1), sixtyFour = _mm512_set1_epi64(64);
     for (int k = 0; 8 * k < lanes; ++k) {
         const int base = 13 * k / 2, odd = k % 2;
         const int left = wn - base;
-        const auto present = static_cast<__mmask8>(left >= 8 ? 0xFF : left > 0 ? (1u << left) - 1 : 0);
+        const auto present = static_cast<__mmask8>(left >= 8  ? 0xFF
+                                                   : left > 0 ? (1u << left) - 1
+                                                              : 0);
         const __m512i words = _mm512_maskz_loadu_epi64(present, w + base);
         const __m512i q = _mm512_load_si512(kWord[odd]), bit = _mm512_load_si512(kBit[odd]);
         const __m512i low = _mm512_srlv_epi64(_mm512_permutexvar_epi64(q, words), bit);
-        const __m512i high = _mm512_sllv_epi64(_mm512_permutexvar_epi64(_mm512_add_epi64(q, one), words),
-                                               _mm512_sub_epi64(sixtyFour, bit));
+        const __m512i high =
+            _mm512_sllv_epi64(_mm512_permutexvar_epi64(_mm512_add_epi64(q, one), words),
+                              _mm512_sub_epi64(sixtyFour, bit));
         _mm512_storeu_si512(limbs + 8 * k, _mm512_and_si512(_mm512_or_si512(low, high), mask));
     }
 }
@@ -98,19 +101,21 @@ BIGCALC_IFMA void FromLimbs52Ifma(const Word* limbs, int groups, Word* w, int wn
     // Word i starts at bit 64 i of the group: limb j, bit s. (Word 12 needs
     // no third limb; its index 0 is shifted out.)
     alignas(64) static constexpr long long kLimb[2][8] = {{0, 1, 2, 3, 4, 6, 7, 8},
-                                                         {9, 11, 12, 13, 14, 0, 0, 0}};
+                                                          {9, 11, 12, 13, 14, 0, 0, 0}};
     alignas(64) static constexpr long long kBit[2][8] = {{0, 12, 24, 36, 48, 8, 20, 32},
-                                                        {44, 4, 16, 28, 40, 0, 0, 0}};
+                                                         {44, 4, 16, 28, 40, 0, 0, 0}};
     const __m512i one = _mm512_set1_epi64(1), two = _mm512_set1_epi64(2);
     const __m512i c52 = _mm512_set1_epi64(52), c104 = _mm512_set1_epi64(104);
     for (int g = 0; g < groups; ++g) {
-        const __m512i lo = _mm512_loadu_si512(limbs + 16 * g), hi = _mm512_loadu_si512(limbs + 16 * g + 8);
+        const __m512i lo = _mm512_loadu_si512(limbs + 16 * g),
+                      hi = _mm512_loadu_si512(limbs + 16 * g + 8);
         for (int half = 0; half < 2; ++half) {
             const __m512i j = _mm512_load_si512(kLimb[half]), bit = _mm512_load_si512(kBit[half]);
             const __m512i third = _mm512_add_epi64(j, two);
             __m512i word = _mm512_srlv_epi64(_mm512_permutex2var_epi64(lo, j, hi), bit);
-            word = _mm512_or_si512(word, _mm512_sllv_epi64(_mm512_permutex2var_epi64(lo, _mm512_add_epi64(j, one), hi),
-                                                           _mm512_sub_epi64(c52, bit)));
+            word = _mm512_or_si512(
+                word, _mm512_sllv_epi64(_mm512_permutex2var_epi64(lo, _mm512_add_epi64(j, one), hi),
+                                        _mm512_sub_epi64(c52, bit)));
             word = _mm512_or_si512(word, _mm512_sllv_epi64(_mm512_permutex2var_epi64(lo, third, hi),
                                                            _mm512_sub_epi64(c104, bit)));
             const int first = 13 * g + 8 * half, count = half == 0 ? 8 : 5;
@@ -150,13 +155,12 @@ BIGCALC_IFMA void MulMontIfma(Word* r, const Word* a, const Word* b, const Word*
         t[v] = zero;
     }
     const Word a0 = a[0], a1 = a[1], a2 = a[2], m0 = m[0], m1 = m[1], m2 = m[2];
-    Word acc = 0;   // lane 0 of T, exactly
-    Word lane1 = 0; // lane 1 of T
+    Word acc = 0;    // lane 0 of T, exactly
+    Word lane1 = 0;  // lane 1 of T
     for (int i = 0; i < n; ++i) {
         const Word bi = b[i];
         // Lane 2 of T now, which the next row moves to lane 1.
-        const Word lane2 = static_cast<Word>(
-            _mm_cvtsi128_si64(_mm512_extracti32x4_epi32(t[0], 1)));
+        const Word lane2 = static_cast<Word>(_mm_cvtsi128_si64(_mm512_extracti32x4_epi32(t[0], 1)));
         const DWord pa0 = (DWord)a0 * bi, pa1 = (DWord)a1 * bi, pa2 = (DWord)a2 * bi;
         const Word low = acc + (static_cast<Word>(pa0) & kMask52);
         const Word y = (low * k0) & kMask52;
@@ -165,8 +169,9 @@ BIGCALC_IFMA void MulMontIfma(Word* r, const Word* a, const Word* b, const Word*
         // than low: it carries low's high bits and one more unless low's low
         // 52 bits are zero (and with them y).
         const Word carry = (low >> 52) + ((low & kMask52) != 0);
-        acc = carry + lane1 + (static_cast<Word>(pa1) & kMask52) + (static_cast<Word>(pm1) & kMask52) +
-              static_cast<Word>(pa0 >> 52) + static_cast<Word>(pm0 >> 52);
+        acc = carry + lane1 + (static_cast<Word>(pa1) & kMask52) +
+              (static_cast<Word>(pm1) & kMask52) + static_cast<Word>(pa0 >> 52) +
+              static_cast<Word>(pm0 >> 52);
         lane1 = lane2 + (static_cast<Word>(pa2) & kMask52) + (static_cast<Word>(pm2) & kMask52) +
                 static_cast<Word>(pa1 >> 52) + static_cast<Word>(pm1 >> 52);
 

@@ -25,7 +25,9 @@ int Multiply(const TBigNum& a, const TBigNum& b, Word* p) {
 
 }  // namespace
 
-int detail::MultiplyRecords(const TBigNum& a, const TBigNum& b, Word* p) { return Multiply(a, b, p); }
+int detail::MultiplyRecords(const TBigNum& a, const TBigNum& b, Word* p) {
+    return Multiply(a, b, p);
+}
 
 void MulProduct(const TBigNum& a, const TBigNum& b, const TBigNum&, TBigProduct& p) {
     Word w[detail::kProductWords];

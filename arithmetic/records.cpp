@@ -10,10 +10,12 @@ int CompareRecordsWide(const TBigNum& a, const TBigNum& b, int n) {
     const std::uint32_t* ap = a.data();
     const std::uint32_t* bp = b.data();
     for (; k >= 5; k -= 4) {
-        const __m128i hi = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ap + 2 * k - 4)),
-                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(bp + 2 * k - 4)));
-        const __m128i lo = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ap + 2 * k - 8)),
-                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(bp + 2 * k - 8)));
+        const __m128i hi =
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ap + 2 * k - 4)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(bp + 2 * k - 4)));
+        const __m128i lo =
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ap + 2 * k - 8)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(bp + 2 * k - 8)));
         if (_mm_movemask_epi8(_mm_and_si128(hi, lo)) != 0xFFFF) break;
     }
 #endif

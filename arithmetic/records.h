@@ -61,6 +61,8 @@ inline std::uint32_t RecordLimbCount(const std::array<std::uint32_t, N>& r, int 
 // r may be a or b. Inline, as the short routines spend more on a call than
 // on a few words.
 #if defined(__x86_64__) && defined(__GNUC__)
+// The assembly below is aligned by hand.
+// clang-format off
 // The carry (borrow) stays in the flag from the first word to the last:
 // dec, lea and jrcxz leave it alone, and test (which clears it) runs
 // before the first adc. First the n mod 4 words one at a time, then blocks
@@ -120,6 +122,7 @@ inline Word SubRecords(TBigNum& r, const TBigNum& a, const TBigNum& b, int n) {
     BIGCALC_RECORD_LOOP("sbb");
 }
 #undef BIGCALC_RECORD_LOOP
+// clang-format on
 #else
 inline Word AddRecords(TBigNum& r, const TBigNum& a, const TBigNum& b, int n) {
     Word c = 0;
@@ -141,7 +144,6 @@ inline Word SubRecords(TBigNum& r, const TBigNum& a, const TBigNum& b, int n) {
     return c;
 }
 #endif
-
 
 // -1, 0, 1 as the images in record words [0, n) of a and b compare, the
 // count halves of word 0 left out. Word by word, so that a record just

@@ -6,10 +6,11 @@
 #include <cpuid.h>
 #endif
 
-
 namespace arifmetic::detail {
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// The assembly below is aligned by hand.
+// clang-format off
 // One adc (sbb) a word, the carry held in the flag across the loop: lea and
 // dec leave it alone. (The compilers' own code for _addcarry_u64 loops saves
 // and restores the flag on every word.)
@@ -35,6 +36,7 @@ namespace arifmetic::detail {
 Word AddN(Word* r, const Word* a, const Word* b, int n) { BIGCALC_CARRY_LOOP("adc"); }
 Word SubN(Word* r, const Word* a, const Word* b, int n) { BIGCALC_CARRY_LOOP("sbb"); }
 #undef BIGCALC_CARRY_LOOP
+// clang-format on
 #else
 Word AddN(Word* r, const Word* a, const Word* b, int n) {
     Word c = 0;
@@ -119,6 +121,8 @@ Word SubMul1Portable(Word* r, const Word* a, int n, Word b, Word borrow) {
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// The assembly below is aligned by hand.
+// clang-format off
 // The same rows over 4 * blocks words with mulx, adcx and adox. Each
 // product's high half goes into the next word on the overflow flag's chain
 // (adox), and the row's old words on the carry flag's (adcx), so the two
@@ -192,6 +196,7 @@ bool CpuHasAdx() {
     if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
     return (ebx & (1u << 8)) != 0 && (ebx & (1u << 19)) != 0;
 }
+// clang-format on
 #else
 // Elsewhere the block rows are the portable ones (and never chosen).
 Word Mul1Adx(Word* r, const Word* a, long blocks, Word b, Word carry) {

@@ -21,7 +21,6 @@
 #include <emmintrin.h>
 #endif
 
-
 namespace arifmetic::detail {
 
 static_assert(std::endian::native == std::endian::little,

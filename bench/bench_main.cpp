@@ -109,8 +109,8 @@ std::string CompilerName() {
 }
 
 std::string BoostVersion() {
-    return std::to_string(BOOST_VERSION / 100000) + "." + std::to_string(BOOST_VERSION / 100 % 1000) +
-           "." + std::to_string(BOOST_VERSION % 100);
+    return std::to_string(BOOST_VERSION / 100000) + "." +
+           std::to_string(BOOST_VERSION / 100 % 1000) + "." + std::to_string(BOOST_VERSION % 100);
 }
 
 }  // namespace
@@ -135,8 +135,10 @@ int main(int argc, char** argv) {
 
     const int failures = bench::Failures();
     if (failures > 0) {
-        std::fprintf(stderr, "bench_arifmetic: %d benchmark(s) failed their check (see ERROR OCCURRED above)\n",
-                     failures);
+        std::fprintf(
+            stderr,
+            "bench_arifmetic: %d benchmark(s) failed their check (see ERROR OCCURRED above)\n",
+            failures);
         return 1;
     }
     return 0;

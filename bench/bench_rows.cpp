@@ -65,7 +65,7 @@ void RegisterRows() {
         in.a = rng.Bits(2080);
         in.b = rng.Bits(1040);
         Family<DivModOp, Ours, Gmp, GmpMpn, Openssl, BoostCppInt, BoostFixed>("BM_DivMod_2080_1040",
-                                                                             in);
+                                                                              in);
     }
     // Mul: the full product of two 2080-bit values (ours: MulProduct).
     {
@@ -86,7 +86,7 @@ void RegisterRows() {
         in.text = in.a.get_str(10);
         Family<ToStrOp, Ours, Gmp, Openssl, BoostCppInt, BoostFixed>("BM_BigNumToStr_627", in);
         Family<FromStrOp, Ours, Gmp, GmpMpn, Openssl, BoostCppInt, BoostFixed>("BM_StrToBigNum_627",
-                                                                              in);
+                                                                               in);
     }
     // AddMod and SubMod on 2079-bit values, A < B < C: the sum reaches C
     // (so C is subtracted) and A - B is negative (so C is added): the full

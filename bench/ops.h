@@ -53,7 +53,8 @@ template <class P>
 struct PowModOp {
     P p;
     typename P::Num a, b, c, out{};
-    explicit PowModOp(const Args& in) : a(P::Import(in.a)), b(P::Import(in.b)), c(P::Import(in.c)) {}
+    explicit PowModOp(const Args& in)
+        : a(P::Import(in.a)), b(P::Import(in.b)), c(P::Import(in.c)) {}
     void Run() {
         Touch(a, b, c);
         p.PowMod(a, b, c, out);
@@ -66,7 +67,8 @@ template <class P>
 struct MulModOp {
     P p;
     typename P::Num a, b, c, out{};
-    explicit MulModOp(const Args& in) : a(P::Import(in.a)), b(P::Import(in.b)), c(P::Import(in.c)) {}
+    explicit MulModOp(const Args& in)
+        : a(P::Import(in.a)), b(P::Import(in.b)), c(P::Import(in.c)) {}
     void Run() {
         Touch(a, b, c);
         p.MulMod(a, b, c, out);
@@ -79,7 +81,8 @@ template <class P>
 struct AddModOp {
     P p;
     typename P::Num a, b, c, out{};
-    explicit AddModOp(const Args& in) : a(P::Import(in.a)), b(P::Import(in.b)), c(P::Import(in.c)) {}
+    explicit AddModOp(const Args& in)
+        : a(P::Import(in.a)), b(P::Import(in.b)), c(P::Import(in.c)) {}
     void Run() {
         Touch(a, b, c);
         p.AddMod(a, b, c, out);
@@ -92,7 +95,8 @@ template <class P>
 struct SubModOp {
     P p;
     typename P::Num a, b, c, out{};
-    explicit SubModOp(const Args& in) : a(P::Import(in.a)), b(P::Import(in.b)), c(P::Import(in.c)) {}
+    explicit SubModOp(const Args& in)
+        : a(P::Import(in.a)), b(P::Import(in.b)), c(P::Import(in.c)) {}
     void Run() {
         Touch(a, b, c);
         p.SubMod(a, b, c, out);
@@ -249,7 +253,8 @@ struct ShiftLeftOp {
     P p;
     typename P::Num b, out{};
     int s;
-    explicit ShiftLeftOp(const Args& in) : b(P::Import(in.b)), s(std::countl_zero(TopLimb32(in.b))) {}
+    explicit ShiftLeftOp(const Args& in)
+        : b(P::Import(in.b)), s(std::countl_zero(TopLimb32(in.b))) {}
     void Run() {
         Touch(b, s);
         if constexpr (std::is_same_v<P, Ours>) {
@@ -363,9 +368,8 @@ void Bench(benchmark::State& state, const Args& in) {
 // Registers family/<name of P>[/suffix] for each P.
 template <template <class> class Op, class... Ps>
 void Family(const std::string& family, const Args& in, const std::string& suffix = "") {
-    (benchmark::RegisterBenchmark(
-         (family + "/" + Ps::kName + suffix).c_str(),
-         [in](benchmark::State& state) { Bench<Op, Ps>(state, in); }),
+    (benchmark::RegisterBenchmark((family + "/" + Ps::kName + suffix).c_str(),
+                                  [in](benchmark::State& state) { Bench<Op, Ps>(state, in); }),
      ...);
 }
 

@@ -50,9 +50,7 @@ mpz_class ExportRecord(const Record& r) {
 
 }  // namespace
 
-Ours::Num Ours::Import(const mpz_class& x) {
-    return ImportRecord<Num>(x, arifmetic::kMaxLimbs);
-}
+Ours::Num Ours::Import(const mpz_class& x) { return ImportRecord<Num>(x, arifmetic::kMaxLimbs); }
 Ours::Wide Ours::ImportWide(const mpz_class& x) {
     return ImportRecord<Wide>(x, arifmetic::kMaxProductLimbs);
 }

@@ -36,10 +36,10 @@ namespace mp = boost::multiprecision;
 
 // A fixed-width Boost integer of our records' capacity, and its double width
 // for full products (a 2080-bit type cannot hold a 2080 x 2080 product).
-using Fixed2080 = mp::number<
-    mp::cpp_int_backend<2080, 2080, mp::unsigned_magnitude, mp::unchecked, void>>;
-using Fixed4160 = mp::number<
-    mp::cpp_int_backend<4160, 4160, mp::unsigned_magnitude, mp::unchecked, void>>;
+using Fixed2080 =
+    mp::number<mp::cpp_int_backend<2080, 2080, mp::unsigned_magnitude, mp::unchecked, void>>;
+using Fixed4160 =
+    mp::number<mp::cpp_int_backend<4160, 4160, mp::unsigned_magnitude, mp::unchecked, void>>;
 
 // The number of 32-bit limbs of x (1 for zero), as a TBigNum would hold it.
 int Limbs32(const mpz_class& x);
@@ -178,8 +178,10 @@ struct GmpMpn {
     static MpnNumber<N> ImportAs(const mpz_class& x) {
         MpnNumber<N> r;
         const std::size_t n = mpz_size(x.get_mpz_t());
-        if (n > static_cast<std::size_t>(N)) throw std::length_error("too many limbs for mpn record");
-        for (std::size_t i = 0; i < n; ++i) r.d[i] = mpz_getlimbn(x.get_mpz_t(), static_cast<mp_size_t>(i));
+        if (n > static_cast<std::size_t>(N))
+            throw std::length_error("too many limbs for mpn record");
+        for (std::size_t i = 0; i < n; ++i)
+            r.d[i] = mpz_getlimbn(x.get_mpz_t(), static_cast<mp_size_t>(i));
         r.n = static_cast<mp_size_t>(n);
         return r;
     }
@@ -475,7 +477,8 @@ struct BoostPeer {
         if constexpr (std::is_same_v<Num, Wide>) {
             out = (a * b) % c;
         } else {
-            out = static_cast<Num>((static_cast<Wide>(a) * static_cast<Wide>(b)) % static_cast<Wide>(c));
+            out = static_cast<Num>((static_cast<Wide>(a) * static_cast<Wide>(b)) %
+                                   static_cast<Wide>(c));
         }
     }
     void DivMod(const Num& a, const Num& b, Num& q, Num& r) { mp::divide_qr(a, b, q, r); }

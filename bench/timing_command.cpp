@@ -13,9 +13,13 @@ int main(int argc, char** argv) {
     std::printf("| operation | repetitions | time shown | per operation |\n|---|---|---|---|\n");
     for (obolochka::TOperation op : obolochka::kTimingOrder) {
         obolochka::TCommandTexts t;
-        t.a = "999654321098765432109876543210987654321098765432109876543210987654321098765432109876543210";
+        t.a =
+            "99965432109876543210987654321098765432109876543210987654321098765432109876543210987654"
+            "3210";
         t.b = "1234567890123456789012345678901234567890123456789012345678901234567890";
-        t.c = "998877332299887733229988773322998877332299887733229988773322998877332299887733229988773322";
+        t.c =
+            "99887733229988773322998877332299887733229988773322998877332299887733229988773322998877"
+            "3322";
         t.repetitions = repetitions;
         obolochka::TTimingRun run = obolochka::PrepareTiming(t, op);
         obolochka::RunRepetitions(run, rtl::Now);

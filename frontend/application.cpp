@@ -43,12 +43,9 @@ public:
                     const QWidget* widget) const override {
         switch (metric) {
             case PM_ExclusiveIndicatorWidth:
-            case PM_ExclusiveIndicatorHeight:
-                return 13;
-            case PM_RadioButtonLabelSpacing:
-                return 4;
-            default:
-                return QProxyStyle::pixelMetric(metric, option, widget);
+            case PM_ExclusiveIndicatorHeight: return 13;
+            case PM_RadioButtonLabelSpacing: return 4;
+            default: return QProxyStyle::pixelMetric(metric, option, widget);
         }
     }
 
@@ -60,8 +57,8 @@ public:
             QProxyStyle::drawComplexControl(control, option, painter, widget);
     }
 
-    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option,
-                         SubControl part, const QWidget* widget) const override {
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget) const override {
         if (control == CC_GroupBox) return classic_->subControlRect(control, option, part, widget);
         return QProxyStyle::subControlRect(control, option, part, widget);
     }
@@ -101,7 +98,8 @@ protected:
 
 bool LoadQtTranslations() {
     auto* translator = new QTranslator(qApp);
-    if (!translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+    if (!translator->load(QStringLiteral("qtbase_ru"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
         !QCoreApplication::installTranslator(translator)) {
         delete translator;
         return false;
@@ -117,9 +115,7 @@ QString TitleFromFileName(const QString& path) {
     return name;
 }
 
-QString ApplicationTitle() {
-    return TitleFromFileName(QCoreApplication::applicationFilePath());
-}
+QString ApplicationTitle() { return TitleFromFileName(QCoreApplication::applicationFilePath()); }
 
 QString HintOf(const QWidget* widget) {
     for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {

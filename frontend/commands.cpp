@@ -51,9 +51,9 @@ std::string TooLargeMessage(const std::string& text, const char* field) {
     const std::size_t first = std::min(text.find_first_not_of('0'), text.size());
     const std::string& largest = LargestNumber();
     const auto longest = static_cast<long long>(largest.size());
-    std::string message = std::string("Число в поле ") + field + " слишком велико: в нём " +
-                          RussianCount(static_cast<long long>(text.size() - first), "цифра",
-                                       "цифры", "цифр");
+    std::string message =
+        std::string("Число в поле ") + field + " слишком велико: в нём " +
+        RussianCount(static_cast<long long>(text.size() - first), "цифра", "цифры", "цифр");
     if (first > 0) message += " (не считая ведущих нулей)";
     return message + ", а поле вмещает числа меньше 2^2080 — все числа до " +
            RussianCount(longest - 1, "цифры", "цифр", "цифр") + " и " + rtl::IntToStr(longest) +
@@ -66,9 +66,7 @@ TBigNum ParseField(const std::string& text, const char* field) {
     TBigNum n;
     try {
         arifmetic::StrToBigNum(text, n);
-    } catch (const arifmetic::EBigNum&) {
-        throw ERefused(TooLargeMessage(text, field));
-    }
+    } catch (const arifmetic::EBigNum&) { throw ERefused(TooLargeMessage(text, field)); }
     return n;
 }
 
@@ -125,9 +123,7 @@ void Calculate(TCommandTexts& t, TOperation op) {
         b = ParseField(t.b, "B");
         c = ParseField(t.c, "C");
         code = RunRefusing(row, a, b, c, out);
-    } catch (const ERefused&) {
-        RefuseLeavingNoAnswer(t, false);
-    }
+    } catch (const ERefused&) { RefuseLeavingNoAnswer(t, false); }
     if (row.answer == TAnswer::Verdict) {
         t.answer = kVerdicts[code];
         t.secondAnswer = t.c;
@@ -152,9 +148,7 @@ TTimingRun PrepareTiming(TCommandTexts& t, TOperation op) {
         // the measured loop never meets a refusal.
         TTimingRun trial = run;
         RunRefusing(OperationRow(op), trial.a, trial.b, trial.c, trial.out);
-    } catch (const ERefused&) {
-        RefuseLeavingNoAnswer(t, true);
-    }
+    } catch (const ERefused&) { RefuseLeavingNoAnswer(t, true); }
     return run;
 }
 
@@ -215,8 +209,8 @@ std::string ThreeDigits(double value) {
     const int exponent = static_cast<int>(std::floor(std::log10(value)));
     const int decimals = std::max(0, 2 - exponent);
     char buffer[400];  // room for every finite double in fixed notation
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                            std::chars_format::fixed, decimals);
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     if (error != std::errc()) return "0";
     std::string text(buffer, end);
     if (text.find('.') != std::string::npos) {

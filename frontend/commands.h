@@ -131,11 +131,12 @@ inline constexpr TOperationRow kOperations[] = {
      .radioButton = "RadioButton4",
      .calculateTurn = 4,
      .timingTurn = 5,
-     .run = [](arifmetic::TBigNum& a, arifmetic::TBigNum& b, arifmetic::TBigNum& c,
-               arifmetic::TBigNum& out) {
-         arifmetic::DivMod(a, b, c, out);  // the quotient goes into the C record
-         return 0;
-     },
+     .run =
+         [](arifmetic::TBigNum& a, arifmetic::TBigNum& b, arifmetic::TBigNum& c,
+            arifmetic::TBigNum& out) {
+             arifmetic::DivMod(a, b, c, out);  // the quotient goes into the C record
+             return 0;
+         },
      .readsC = false,
      .answer = TAnswer::Records,
      .fields = {.showsC = false,

@@ -27,9 +27,7 @@ void RunHandler(Body&& body) noexcept {
         body();
     } catch (const std::exception& error) {
         ShowErrorBox(QString::fromUtf8(error.what()));
-    } catch (...) {
-        ShowErrorBox(QStringLiteral("Неизвестная ошибка"));
-    }
+    } catch (...) { ShowErrorBox(QStringLiteral("Неизвестная ошибка")); }
 }
 
 }  // namespace obolochka

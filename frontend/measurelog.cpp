@@ -118,9 +118,7 @@ const char* SourceName(TEntrySource source) {
     return source == TEntrySource::Window ? "window" : "sweep";
 }
 
-[[noreturn]] void Malformed(const std::string& what) {
-    throw std::runtime_error("CSV: " + what);
-}
+[[noreturn]] void Malformed(const std::string& what) { throw std::runtime_error("CSV: " + what); }
 
 template <typename T>
 T ParseNumber(const std::string& field) {
@@ -232,8 +230,8 @@ std::vector<TLogEntry> ReadLogCsv(const std::string& text) {
     std::vector<TLogEntry> entries;
     for (std::size_t n = 1; n < lines.size(); ++n) {
         const auto& f = lines[n];
-        if (f.size() != kCsvFields) Malformed("line " + std::to_string(n) + " has " +
-                                              std::to_string(f.size()) + " fields");
+        if (f.size() != kCsvFields)
+            Malformed("line " + std::to_string(n) + " has " + std::to_string(f.size()) + " fields");
         TLogEntry e;
         e.timeOfDay = ParseTimeOfDay(f[0]);
         e.operation = ParseOperation(f[1]);

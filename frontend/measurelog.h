@@ -22,16 +22,16 @@ struct TLogEntry {
     int timeOfDay = 0;  // milliseconds since the local midnight
     TOperation operation = TOperation::Add;
     int digitsA = 0, digitsB = 0;
-    std::optional<int> digitsC;     // only where C is an input
-    long long repetitions = 0;      // asked (for a sweep point: per measurement)
-    long long repetitionsRun = 0;   // run (of the fastest measurement)
-    double seconds = 0;             // the run's time (the fastest measurement's)
+    std::optional<int> digitsC;             // only where C is an input
+    long long repetitions = 0;              // asked (for a sweep point: per measurement)
+    long long repetitionsRun = 0;           // run (of the fastest measurement)
+    double seconds = 0;                     // the run's time (the fastest measurement's)
     std::optional<double> perOperation;     // none when nothing ran
     std::optional<double> perOperationMax;  // sweep points only
     std::optional<int> measurements;        // sweep points only
     TEntryState state = TEntryState::Done;
     TEntrySource source = TEntrySource::Window;
-    std::optional<std::uint64_t> seed;      // sweep points only
+    std::optional<std::uint64_t> seed;  // sweep points only
 
     // Operations per second: none when nothing ran or no time passed.
     std::optional<double> OperationsPerSecond() const;

@@ -128,26 +128,16 @@ QVariant TMeasureLog::data(const QModelIndex& index, int role) const {
     switch (index.column()) {
         case Time:
             return shown ? QVariant(FromUtf8(FormatTimeOfDay(e.timeOfDay))) : QVariant(e.timeOfDay);
-        case Operation:
-            return QString::fromUtf8(OperationRow(e.operation).caption);
-        case DigitsA:
-            return e.digitsA;
-        case DigitsB:
-            return e.digitsB;
-        case DigitsC:
-            return e.digitsC ? QVariant(*e.digitsC) : QVariant();
-        case Repetitions:
-            return e.repetitions;
-        case RepetitionsRun:
-            return e.repetitionsRun;
-        case Seconds:
-            return duration(e.seconds);
-        case PerOperation:
-            return duration(e.perOperation);
-        case PerOperationMax:
-            return duration(e.perOperationMax);
-        case Measurements:
-            return e.measurements ? QVariant(*e.measurements) : QVariant();
+        case Operation: return QString::fromUtf8(OperationRow(e.operation).caption);
+        case DigitsA: return e.digitsA;
+        case DigitsB: return e.digitsB;
+        case DigitsC: return e.digitsC ? QVariant(*e.digitsC) : QVariant();
+        case Repetitions: return e.repetitions;
+        case RepetitionsRun: return e.repetitionsRun;
+        case Seconds: return duration(e.seconds);
+        case PerOperation: return duration(e.perOperation);
+        case PerOperationMax: return duration(e.perOperationMax);
+        case Measurements: return e.measurements ? QVariant(*e.measurements) : QVariant();
         case OperationsPerSecond: {
             const auto rate = e.OperationsPerSecond();
             if (!rate) return {};
@@ -159,8 +149,7 @@ QVariant TMeasureLog::data(const QModelIndex& index, int role) const {
         case Source:
             return e.source == TEntrySource::Window ? QStringLiteral("окно")
                                                     : QStringLiteral("по длинам");
-        default:
-            return {};
+        default: return {};
     }
 }
 
@@ -168,9 +157,9 @@ QVariant TMeasureLog::headerData(int section, Qt::Orientation orientation, int r
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     static const char* const kHeaders[ColumnCount] = {
-        "Время",       "Операция",         "Цифр A",  "Цифр B",             "Цифр C",
-        "Повторений",  "Выполнено",        "Замер",   "На операцию",        "Наибольшее",
-        "Замеров",     "Операций в секунду", "Состояние", "Источник"};
+        "Время",      "Операция",           "Цифр A",    "Цифр B",      "Цифр C",
+        "Повторений", "Выполнено",          "Замер",     "На операцию", "Наибольшее",
+        "Замеров",    "Операций в секунду", "Состояние", "Источник"};
     return QString::fromUtf8(kHeaders[section]);
 }
 
@@ -271,17 +260,20 @@ QWidget* TMeasureWindow::MakeSweepControls() {
         "Точка — наименьшее время одной операции из её замеров; наибольшее показано рядом"));
     seed_->setToolTip(
         QStringLiteral("Числа каждой длины получаются из него: то же число — те же числа"));
-    points_->setToolTip(QStringLiteral(
-        "Длины — поровну на логарифмической шкале, целые, без повторов"));
+    points_->setToolTip(
+        QStringLiteral("Длины — поровну на логарифмической шкале, целые, без повторов"));
 
     const struct {
         QWidget* control;
         const char* name;
         int row, column;
     } fields[] = {
-        {operation_, "Операция", 0, 0},       {from_, "Длина от", 0, 2},
-        {to_, "Длина до", 0, 4},              {points_, "Точек", 0, 6},
-        {secondsPerPoint_, "Время на точку", 1, 0}, {measurements_, "Замеров на точку", 1, 2},
+        {operation_, "Операция", 0, 0},
+        {from_, "Длина от", 0, 2},
+        {to_, "Длина до", 0, 4},
+        {points_, "Точек", 0, 6},
+        {secondsPerPoint_, "Время на точку", 1, 0},
+        {measurements_, "Замеров на точку", 1, 2},
         {seed_, "Начальное число", 1, 4},
     };
     for (const auto& f : fields) {
@@ -579,10 +571,9 @@ void TMeasureWindow::RebuildChart() {
             QPen pen(ColourOf(op));
             pen.setWidthF(2);
             series->setPen(pen);
-            series->setName(ShowsGrowth(lengths)
-                                ? caption + QStringLiteral(" ≈ ") +
-                                      GrowthText(GrowthExponent(lengths, times))
-                                : caption);
+            series->setName(ShowsGrowth(lengths) ? caption + QStringLiteral(" ≈ ") +
+                                                       GrowthText(GrowthExponent(lengths, times))
+                                                 : caption);
             attach(series, op, true);
         }
         if (!earlier.empty()) {
@@ -650,9 +641,9 @@ void TMeasureWindow::CopySelectedRows() {
 }
 
 void TMeasureWindow::SaveCsv() {
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Сохранить CSV"), QStringLiteral("замеры.csv"),
-        QStringLiteral("CSV (*.csv)"));
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить CSV"),
+                                     QStringLiteral("замеры.csv"), QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty()) return;
     QFile file(path);
     const std::string csv = LogCsv(log_->Entries());

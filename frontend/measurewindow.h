@@ -37,8 +37,20 @@ class TMeasureLog : public QAbstractTableModel {
 
 public:
     enum TColumn {
-        Time, Operation, DigitsA, DigitsB, DigitsC, Repetitions, RepetitionsRun, Seconds,
-        PerOperation, PerOperationMax, Measurements, OperationsPerSecond, State, Source,
+        Time,
+        Operation,
+        DigitsA,
+        DigitsB,
+        DigitsC,
+        Repetitions,
+        RepetitionsRun,
+        Seconds,
+        PerOperation,
+        PerOperationMax,
+        Measurements,
+        OperationsPerSecond,
+        State,
+        Source,
         ColumnCount
     };
 

@@ -378,8 +378,7 @@ void TForm1::RadioButton1Click() {
 }
 
 void TForm1::RadioButton7Click() {
-    RunHandler(
-        [this] { ShowOperationFields(obolochka::OperationRow(TOperation::MulMod).fields); });
+    RunHandler([this] { ShowOperationFields(obolochka::OperationRow(TOperation::MulMod).fields); });
 }
 
 void TForm1::RadioButton4Click() {

@@ -17,7 +17,7 @@ class QLabel;
 namespace obolochka {
 class TDropNote;
 class TTimingDialog;
-}
+}  // namespace obolochka
 class QLineEdit;
 class QRadioButton;
 

@@ -35,7 +35,8 @@ bool SeparatesGroups(const QString& text, qsizetype i) {
 QString Named(char32_t code) {
     const QString text = QString::fromUcs4(&code, 1);
     if (QChar::isPrint(code) && !QChar::isSpace(code)) return text;
-    return QStringLiteral("U+") + QStringLiteral("%1").arg(static_cast<uint>(code), 4, 16, QChar(u'0')).toUpper();
+    return QStringLiteral("U+") +
+           QStringLiteral("%1").arg(static_cast<uint>(code), 4, 16, QChar(u'0')).toUpper();
 }
 
 // The number the field is left with, shortened when long.

@@ -26,9 +26,7 @@ protected:
 
 }  // namespace
 
-TSplitter::TSplitter(QWidget* parent) : QWidget(parent) {
-    setCursor(Qt::SplitVCursor);
-}
+TSplitter::TSplitter(QWidget* parent) : QWidget(parent) { setCursor(Qt::SplitVCursor); }
 
 void TSplitter::setControl(QWidget* control) { control_ = control; }
 

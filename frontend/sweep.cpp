@@ -71,9 +71,7 @@ bool Accepted(TOperation op, const TSweepOperands& operands) {
     TCommandTexts t = TimingTexts(operands);
     try {
         PrepareTiming(t, op);
-    } catch (const ERefused&) {
-        return false;
-    }
+    } catch (const ERefused&) { return false; }
     return true;
 }
 
@@ -84,20 +82,15 @@ int DivisorLength(int length) { return (length + 1) / 2; }
 
 std::string OperandRule(TOperation op) {
     switch (op) {
-        case TOperation::Add:
-            return "A, B и C — по L цифр (первая не нуль), A + B < 2^2080";
-        case TOperation::Sub:
-            return "A, B и C — по L цифр (первая не нуль), A > B";
+        case TOperation::Add: return "A, B и C — по L цифр (первая не нуль), A + B < 2^2080";
+        case TOperation::Sub: return "A, B и C — по L цифр (первая не нуль), A > B";
         case TOperation::MulMod:
-        case TOperation::Pow:
-            return "A, B и C — по L цифр (первая не нуль)";
-        case TOperation::Compare:
-            return "A и B — по L цифр (первая не нуль)";
+        case TOperation::Pow: return "A, B и C — по L цифр (первая не нуль)";
+        case TOperation::Compare: return "A и B — по L цифр (первая не нуль)";
         case TOperation::Mul:
             return "A и B — по L цифр (первая не нуль), пока 2L ≤ 626; длиннее — точка "
                    "пропускается";
-        case TOperation::Div:
-            return "A — L цифр, B — ⌈L/2⌉ цифр (первая не нуль)";
+        case TOperation::Div: return "A — L цифр, B — ⌈L/2⌉ цифр (первая не нуль)";
     }
     return {};
 }

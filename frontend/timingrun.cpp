@@ -48,10 +48,8 @@ bool IsUserInput(const QEvent* event) {
         case QEvent::TabletRelease:
         case QEvent::DragEnter:
         case QEvent::DragMove:
-        case QEvent::Drop:
-            return true;
-        default:
-            return false;
+        case QEvent::Drop: return true;
+        default: return false;
     }
 }
 
@@ -125,8 +123,8 @@ TTimingDialog::TTimingDialog(long long repetitions, QWidget* parent)
     connect(close_, &QPushButton::clicked, this, &QDialog::accept);
 
     // Room for the longest texts, so that the dialog keeps its size.
-    done_->setMinimumWidth(
-        done_->fontMetrics().horizontalAdvance(FromUtf8(RepetitionsLine(repetitions, repetitions))));
+    done_->setMinimumWidth(done_->fontMetrics().horizontalAdvance(
+        FromUtf8(RepetitionsLine(repetitions, repetitions))));
     perOperation_->setMinimumHeight(2 * perOperation_->fontMetrics().lineSpacing());
 
     auto* buttons = new QHBoxLayout;
@@ -186,9 +184,8 @@ bool TTimingDialog::eventFilter(QObject* watched, QEvent* event) {
     // system gives no such mark in time, as a release and a press at the
     // same moment.
     const bool repeats =
-        key->isAutoRepeat() ||
-        (event->type() == QEvent::KeyPress && key->key() == lastRelease_ &&
-         key->timestamp() - lastReleaseTime_ <= kRepeatGap);
+        key->isAutoRepeat() || (event->type() == QEvent::KeyPress && key->key() == lastRelease_ &&
+                                key->timestamp() - lastReleaseTime_ <= kRepeatGap);
     if (event->type() == QEvent::KeyRelease) {
         lastRelease_ = key->key();
         lastReleaseTime_ = key->timestamp();
@@ -253,9 +250,7 @@ std::unique_ptr<TTimingDialog> RunWatched(TTimingRun& run, QWidget* window) {
     std::thread worker([&run, &progress, &cancel, &finished, &failure] {
         try {
             RunRepetitions(run, rtl::Now, &progress, &cancel);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        } catch (...) { failure = std::current_exception(); }
         finished.store(true);
     });
     loop.exec();

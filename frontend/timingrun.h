@@ -63,7 +63,7 @@ protected:
 private:
     long long repetitions_;
     bool reporting_ = false;
-    int lastRelease_ = 0;                  // the key released last, and when
+    int lastRelease_ = 0;  // the key released last, and when
     quint64 lastReleaseTime_ = 0;
     QLabel* done_;
     QProgressBar* bar_;

@@ -51,8 +51,9 @@ QString GroupedDigits(const QString& text) {
 
 QString DigitCountPhrase(const QString& text) {
     const auto n = static_cast<long long>(text.size());
-    return QString::fromStdString(IsNumber(text) ? RussianCount(n, "цифра", "цифры", "цифр")
-                                                 : RussianCount(n, "символ", "символа", "символов"));
+    return QString::fromStdString(IsNumber(text)
+                                      ? RussianCount(n, "цифра", "цифры", "цифр")
+                                      : RussianCount(n, "символ", "символа", "символов"));
 }
 
 TWholeNumberWindow::TWholeNumberWindow(const QString& fieldName, const QString& text,
@@ -92,7 +93,8 @@ void OfferWholeNumber(QLineEdit* field) {
     QObject::connect(field, &QLineEdit::textChanged, whole,
                      [whole](const QString& text) { whole->setEnabled(!text.isEmpty()); });
     QObject::connect(whole, &QAction::triggered, field, [field] {
-        auto* window = new TWholeNumberWindow(field->accessibleName(), field->text(), field->window());
+        auto* window =
+            new TWholeNumberWindow(field->accessibleName(), field->text(), field->window());
         window->show();
     });
     AddContextMenuAction(field, whole);

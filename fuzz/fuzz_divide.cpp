@@ -95,7 +95,8 @@ void CheckHelpers(const mpz_class& vn, std::uint32_t word, int s) {
     h.Operand("N (before the call)", saved);
     h.Note("s = " + std::to_string(s));
     const int count = LimbCount(vn);
-    h.Check(support::ShiftLeftDiff(n, s, mpz_class((vn << static_cast<unsigned>(s)) % LimbPower(count))));
+    h.Check(support::ShiftLeftDiff(n, s,
+                                   mpz_class((vn << static_cast<unsigned>(s)) % LimbPower(count))));
 }
 
 }  // namespace
@@ -114,9 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The divisor first, so that the dividend can be drawn as a multiple of
     // it plus or minus a little (where the trial digits go wrong).
     mpz_class v[3];
-    v[0] = in.Value(kMaxLimbs);                              // B
-    v[1] = in.Value(kMaxLimbs, std::span(v, 1));             // A
-    v[2] = in.NonZeroValue(kMaxLimbs, std::span(v, 2));      // C, the modulus
+    v[0] = in.Value(kMaxLimbs);                          // B
+    v[1] = in.Value(kMaxLimbs, std::span(v, 1));         // A
+    v[2] = in.NonZeroValue(kMaxLimbs, std::span(v, 2));  // C, the modulus
     const std::uint8_t flags = in.Byte();
     const std::uint8_t junk = in.Byte();
 

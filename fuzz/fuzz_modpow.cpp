@@ -28,9 +28,7 @@ constexpr int kFullExponentOdds = 64;
 
 unsigned long long fullSizeCases = 0;
 
-void PrintFullSizeCases() {
-    std::fprintf(stderr, "full-size PowMod cases: %llu\n", fullSizeCases);
-}
+void PrintFullSizeCases() { std::fprintf(stderr, "full-size PowMod cases: %llu\n", fullSizeCases); }
 
 void CheckMulMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, const mpz_class& va,
                  const mpz_class& vb, const mpz_class& vc, std::uint8_t junk) {

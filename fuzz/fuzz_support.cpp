@@ -120,9 +120,7 @@ mpz_class TInput::Value(int maxLimbs, std::span<const mpz_class> earlier) {
         case 4:  // a power of two
             v = mpz_class(1) << (32u * static_cast<unsigned>(count - 1) + Byte() % 32u);
             break;
-        case 5:
-            v = 0;
-            break;
+        case 5: v = 0; break;
         case 6: {  // runs of ones and zeros, from the top bit down
             int bit = 32 * count - 1;
             bool one = true;
@@ -204,7 +202,8 @@ void TCase::Fail(const std::string& what) const {
 }
 
 void TCase::ExpectOutcome(const TOutcome& got, const TOutcome& want) const {
-    if (!(got == want)) Fail("expected the call to have " + Describe(want) + ", but it " + Describe(got));
+    if (!(got == want))
+        Fail("expected the call to have " + Describe(want) + ", but it " + Describe(got));
 }
 
 void TCase::Expect(const std::string& differs, const std::string& what) const {

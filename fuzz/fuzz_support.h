@@ -72,7 +72,7 @@ public:
     std::uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
     std::uint32_t Word();  // four bytes, least significant first
     std::size_t Left() const { return size_ - at_; }
-    std::string Rest();    // every byte not read yet
+    std::string Rest();  // every byte not read yet
 
     // A value of 1..maxLimbs limbs (below 2^(32 * maxLimbs)) in one of the
     // shapes below, chosen by the input: random limbs, limbs of 0, 1, 2^31,

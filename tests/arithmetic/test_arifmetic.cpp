@@ -87,8 +87,8 @@ TEST(StrToBigNum, LimbsAndCounts) {
 }
 
 TEST(Conversion, RoundTripsWithoutLeadingZeros) {
-    const std::string cases[] = {"0",       "1",      "999999999", "1000000000", "4294967296",
-                                 kDefaultA, kDefaultB, kDefaultC,  PowerOfTwo(2079)};
+    const std::string cases[] = {"0",       "1",       "999999999", "1000000000",    "4294967296",
+                                 kDefaultA, kDefaultB, kDefaultC,   PowerOfTwo(2079)};
     for (const auto& text : cases) EXPECT_EQ(Str(Num(text)), text);
     EXPECT_EQ(Num(kDefaultA)[0], 10u);
     EXPECT_EQ(Num(kDefaultB)[0], 8u);
@@ -121,9 +121,7 @@ TEST(StrToBigNum, RefusesValuesFrom2To2080) {
         try {
             StrToBigNum(text, n);
             ADD_FAILURE() << "accepted " << text;
-        } catch (const EBigNum& e) {
-            EXPECT_EQ(e.kind(), TRefusal::TooLarge);
-        }
+        } catch (const EBigNum& e) { EXPECT_EQ(e.kind(), TRefusal::TooLarge); }
         EXPECT_EQ(Str(n), "0");
         EXPECT_TRUE(Clean(n));
     }
@@ -148,9 +146,7 @@ TEST(StrToBigNum, BadCharacterRaisesTheConversionErrorForThatCharacter) {
         try {
             StrToBigNum(c.text, n);
             ADD_FAILURE() << "accepted " << c.text;
-        } catch (const rtl::EConvertError& e) {
-            EXPECT_STREQ(e.what(), c.message);
-        }
+        } catch (const rtl::EConvertError& e) { EXPECT_STREQ(e.what(), c.message); }
         EXPECT_EQ(Str(n), c.before) << c.text;
         EXPECT_TRUE(Clean(n));
     }
@@ -193,13 +189,16 @@ TEST(CompareBigNum, Codes) {
         const char *a, *b;
         int code;
     } cases[] = {
-        {"5", "5", 0},          {"5", "17", 1},          {"17", "5", 2},
+        {"5", "5", 0},
+        {"5", "17", 1},
+        {"17", "5", 2},
         {"4294967295", "4294967296", 1},  // decided on the counts
         {"4294967296", "4294967295", 2},
         {"18446744073709551615", "18446744073709551614", 2},
         {"", "0", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(CompareBigNum(Num(c.a), Num(c.b)), c.code) << c.a << " " << c.b;
+    for (const auto& c : cases)
+        EXPECT_EQ(CompareBigNum(Num(c.a), Num(c.b)), c.code) << c.a << " " << c.b;
 }
 
 struct TernaryCase {
@@ -225,8 +224,9 @@ TEST(AddMod, SubtractsCAtMostOnce) {
     }
     TBigNum s = Junk();
     AddMod(Num(kDefaultA), Num(kDefaultB), Num(kDefaultC), s);
-    EXPECT_EQ(Str(s),
-              "776988798877698881122337778112233777811223377781122337778112233777811223377781122337778");
+    EXPECT_EQ(
+        Str(s),
+        "776988798877698881122337778112233777811223377781122337778112233777811223377781122337778");
 }
 
 TEST(AddMod, SumsBeyond2To2080) {
@@ -289,8 +289,7 @@ TEST(Multiply, KnownProducts) {
     } cases[] = {
         {"0", "123456789012345678901234567890", "0"},
         {"4294967295", "4294967295", "18446744065119617025"},
-        {"18446744073709551615", "18446744073709551615",
-         "340282366920938463426481119284349108225"},
+        {"18446744073709551615", "18446744073709551615", "340282366920938463426481119284349108225"},
         {"1", "1", "1"},
     };
     for (const auto& c : cases) {
@@ -328,9 +327,7 @@ TEST(MulShort, RefusesOnlyProductsThatDoNotFit) {
     try {
         MulShort(half, half, half, p);  // 2^2080
         ADD_FAILURE() << "2^2080 accepted";
-    } catch (const EBigNum& e) {
-        EXPECT_EQ(e.kind(), TRefusal::TooLarge);
-    }
+    } catch (const EBigNum& e) { EXPECT_EQ(e.kind(), TRefusal::TooLarge); }
     EXPECT_EQ(Str(p), "0");
     EXPECT_TRUE(Clean(p));
     MulShort(Num(PowerOfTwo(1039)), half, half, p);  // 2^2079 fits
@@ -417,9 +414,7 @@ TEST(DivMod, RefusesZeroDivisorUntouched) {
     try {
         DivMod(Num("17"), b, q, r);
         ADD_FAILURE() << "divided by zero";
-    } catch (const EBigNum& e) {
-        EXPECT_EQ(e.kind(), TRefusal::ZeroDivisor);
-    }
+    } catch (const EBigNum& e) { EXPECT_EQ(e.kind(), TRefusal::ZeroDivisor); }
     EXPECT_EQ(b, before);
     EXPECT_EQ(q, Junk());
     EXPECT_EQ(r, Junk());

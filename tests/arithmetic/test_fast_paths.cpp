@@ -55,7 +55,8 @@ TEST(PowModPaths, EvenModuliAtEveryKindOfPowerOfTwo) {
 }
 
 TEST(PowModPaths, EveryWindowSize) {
-    const unsigned long exponentBits[] = {1, 2, 3, 23, 24, 25, 79, 80, 81, 239, 240, 241, 671, 672, 673, 2079};
+    const unsigned long exponentBits[] = {1,  2,   3,   23,  24,  25,  79,  80,
+                                          81, 239, 240, 241, 671, 672, 673, 2079};
     const mpz_class odd = RandomBits(2048) | 1;
     const mpz_class even = RandomBits(1500) << 7 | mpz_class(1) << 7;
     for (unsigned long bits : exponentBits) {
@@ -68,9 +69,18 @@ TEST(PowModPaths, EveryWindowSize) {
 }
 
 TEST(PowModPaths, SmallAndEdgeModuli) {
-    const mpz_class ms[] = {1, 2, 3, 4, 5, 7, 8, mpz_class("18446744073709551615"),
-                            mpz_class("18446744073709551616"), mpz_class("18446744073709551617"),
-                            (mpz_class(1) << 2080) - 1, (mpz_class(1) << 2079) + 1};
+    const mpz_class ms[] = {1,
+                            2,
+                            3,
+                            4,
+                            5,
+                            7,
+                            8,
+                            mpz_class("18446744073709551615"),
+                            mpz_class("18446744073709551616"),
+                            mpz_class("18446744073709551617"),
+                            (mpz_class(1) << 2080) - 1,
+                            (mpz_class(1) << 2079) + 1};
     for (const mpz_class& c : ms)
         for (int i = 0; i < 4; ++i) ExpectPowMod(RandomBits(2079), RandomBits(1 + 200 * i), c);
 }
@@ -161,7 +171,9 @@ TEST(KernelPaths, RowKernelsMatchGmpAtEveryLength) {
                         fill(a, fa);
                         fill(r, fr);
                         r[n] = kGuard;
-                        const Word carryIn = fr == Fill::Random ? rng() : fr == Fill::Ones ? kOnes : 0;
+                        const Word carryIn = fr == Fill::Random ? rng()
+                                             : fr == Fill::Ones ? kOnes
+                                                                : 0;
 
                         std::vector<Word> got = r, want = r;
                         Word top = arifmetic::detail::Mul1(got.data(), a.data(), n, b, carryIn);

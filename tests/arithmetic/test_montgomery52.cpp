@@ -66,7 +66,8 @@ std::vector<Word> Words(const mpz_class& v, std::size_t n) {
 
 mpz_class FromLimbs52(const std::vector<Word>& limbs) {
     mpz_class v;
-    for (std::size_t j = limbs.size(); j-- > 0;) v = (v << 52) + mpz_class(static_cast<unsigned long>(limbs[j]));
+    for (std::size_t j = limbs.size(); j-- > 0;)
+        v = (v << 52) + mpz_class(static_cast<unsigned long>(limbs[j]));
     return v;
 }
 
@@ -98,7 +99,7 @@ TEST(Montgomery52, PowModOnEveryPathAtEverySize) {
             const mpz_class ones = TwoTo(bits) - 1;  // every limb full
             ExpectPowMod(RandomBits(2080), RandomBits(64), m);
             ExpectPowMod(m - 1, RandomBits(200) | 1, m);  // -1: the result is m - 1 or 1
-            ExpectPowMod(m, RandomBits(30) | 1, m);      // a multiple of m: 0
+            ExpectPowMod(m, RandomBits(30) | 1, m);       // a multiple of m: 0
             ExpectPowMod(RandomBits(bits), RandomBits(40), ones);
             ExpectPowMod(ones - 2, RandomBits(2080), ones);
         }
@@ -111,15 +112,19 @@ TEST(Montgomery52, ProductStaysBelowTwiceTheModulus) {
     if (!arifmetic::detail::gUseIfma) GTEST_SKIP() << "this processor has no AVX-512 IFMA";
     for (int words = 1; words <= 33; ++words)
         for (int i = 0; i < 12; ++i) {
-            mpz_class m = RandomBits(64 * static_cast<unsigned long>(words) - (i % 3 == 0 ? 0 : 37 * i % 63)) | 1;
+            mpz_class m = RandomBits(64 * static_cast<unsigned long>(words) -
+                                     (i % 3 == 0 ? 0 : 37 * i % 63)) |
+                          1;
             if (m == 1) m = 3;
             const auto mw = Words(m, 33);
             const arifmetic::detail::TModulus52 mod(mw.data(), words);
             ASSERT_EQ(mod.lanes % 8, 0);
             ASSERT_LE(4 * m, TwoTo(52ul * static_cast<unsigned long>(mod.n)));
             // Operands near 2m exercise the bound; random ones the rest.
-            const mpz_class a = i % 2 ? mpz_class(2 * m - 1 - RandomBits(30) % m) : mpz_class(RandomBits(4000) % (2 * m));
-            const mpz_class b = i % 4 < 2 ? mpz_class(2 * m - 1) : mpz_class(RandomBits(4000) % (2 * m));
+            const mpz_class a = i % 2 ? mpz_class(2 * m - 1 - RandomBits(30) % m)
+                                      : mpz_class(RandomBits(4000) % (2 * m));
+            const mpz_class b =
+                i % 4 < 2 ? mpz_class(2 * m - 1) : mpz_class(RandomBits(4000) % (2 * m));
             std::vector<Word> a52(kMaxLanes52), b52(kMaxLanes52), r52(kMaxLanes52, ~Word{0});
             arifmetic::detail::ToLimbs52(Words(a, 34).data(), 34, a52.data(), mod.lanes);
             arifmetic::detail::ToLimbs52(Words(b, 34).data(), 34, b52.data(), mod.lanes);
@@ -153,7 +158,8 @@ TEST(Montgomery52, CarriesRippleThroughFullLanes) {
             }
             t[lanes - 1] &= kMask52 >> 2;  // room at the top for every carry
             mpz_class want;
-            for (int j = lanes; j-- > 0;) want = (want << 52) + mpz_class(static_cast<unsigned long>(t[j]));
+            for (int j = lanes; j-- > 0;)
+                want = (want << 52) + mpz_class(static_cast<unsigned long>(t[j]));
             std::vector<Word> got = t;
             arifmetic::detail::CarryLimbs52(got.data(), lanes);
             for (Word limb : got) EXPECT_LE(limb, kMask52);
@@ -171,25 +177,30 @@ TEST(Montgomery52, ProductsOnEveryPathAtEverySize) {
         for (int an = 1; an <= 33; ++an)
             for (int bn = 1; bn <= 33; ++bn)
                 for (const bool ones : {false, true}) {
-                    std::vector<Word> a(static_cast<std::size_t>(an)), b(static_cast<std::size_t>(bn));
-                    for (Word& w : a) w = ones ? ~Word{0} : rng() >> (rng() % 3 == 0 ? rng() % 64 : 0);
+                    std::vector<Word> a(static_cast<std::size_t>(an)),
+                        b(static_cast<std::size_t>(bn));
+                    for (Word& w : a)
+                        w = ones ? ~Word{0} : rng() >> (rng() % 3 == 0 ? rng() % 64 : 0);
                     for (Word& w : b) w = ones ? ~Word{0} : rng();
                     if (an == 33) a[32] &= 0xFFFFFFFF;  // a record's 33rd word is half full
                     if (bn == 33) b[32] &= 0xFFFFFFFF;
-                    std::vector<Word> got(static_cast<std::size_t>(an + bn) + 1, 0x5A5A5A5A5A5A5A5A);
+                    std::vector<Word> got(static_cast<std::size_t>(an + bn) + 1,
+                                          0x5A5A5A5A5A5A5A5A);
                     std::vector<Word> want = got;
                     arifmetic::detail::MulN(got.data(), a.data(), an, b.data(), bn);
                     if (an >= bn)
                         mpn_mul(want.data(), a.data(), an, b.data(), bn);
                     else
                         mpn_mul(want.data(), b.data(), bn, a.data(), an);
-                    EXPECT_EQ(got, want) << an << " x " << bn << (ones ? " words, all ones" : " words");
+                    EXPECT_EQ(got, want)
+                        << an << " x " << bn << (ones ? " words, all ones" : " words");
                     if (an == bn) {
                         std::fill(got.begin(), got.end(), 0x5A5A5A5A5A5A5A5A);
                         std::fill(want.begin(), want.end(), 0x5A5A5A5A5A5A5A5A);
                         arifmetic::detail::SqrN(got.data(), a.data(), an);
                         mpn_sqr(want.data(), a.data(), an);
-                        EXPECT_EQ(got, want) << an << " words squared" << (ones ? ", all ones" : "");
+                        EXPECT_EQ(got, want)
+                            << an << " words squared" << (ones ? ", all ones" : "");
                     }
                 }
     }

@@ -242,6 +242,7 @@ public:
         return budget_.Check(AssertionFailure() << "vector at " << stanza_.Where() << ":\n"
                                                 << r.message());
     }
+
 private:
     const TStanza& stanza_;
     TFailureBudget& budget_;

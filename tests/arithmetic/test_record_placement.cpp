@@ -28,7 +28,9 @@ public:
     }
     TRecord& rec() { return guarded_.rec; }
     // Every guard word around the record unwritten.
-    ::testing::AssertionResult GuardsIntact() const { return bigcalc::test::GuardsIntact(guarded_); }
+    ::testing::AssertionResult GuardsIntact() const {
+        return bigcalc::test::GuardsIntact(guarded_);
+    }
 
 private:
     TGuarded<TRecord> guarded_;
@@ -37,8 +39,9 @@ private:
 constexpr int kShifts[] = {0, 1};
 
 std::string Where(int sa, int sb, int sc, int so) {
-    return "records at limb offsets A " + std::to_string(sa) + ", B " + std::to_string(sb) + ", C " +
-           std::to_string(sc) + ", result " + std::to_string(so) + " from an 8-byte boundary";
+    return "records at limb offsets A " + std::to_string(sa) + ", B " + std::to_string(sb) +
+           ", C " + std::to_string(sc) + ", result " + std::to_string(so) +
+           " from an 8-byte boundary";
 }
 
 // The placements of a three-input routine to try: each record alone moved,
@@ -54,21 +57,25 @@ TEST(RecordPlacement, AddModAndSubModEveryCountPair) {
             for (const auto& place : kPlacements) {
                 SCOPED_TRACE(Where(place[0], place[1], place[2], place[3]));
                 const mpz_class a = rnd.Limbs(na), b = rnd.Limbs(nb);
-                const mpz_class c = rnd.OneIn(4) ? mpz_class(0) : rnd.Limbs(rnd.Between(1, kMaxLimbs));
+                const mpz_class c =
+                    rnd.OneIn(4) ? mpz_class(0) : rnd.Limbs(rnd.Between(1, kMaxLimbs));
                 TPlaced<TBigNum> ra(place[0], rnd, a), rb(place[1], rnd, b), rc(place[2], rnd, c);
 
                 mpz_class sum = a + b;
                 if (sum >= c) sum -= c;
                 TPlaced<TBigNum> s(place[3], rnd);
-                const TOutcome added = bigcalc::test::Run([&] { arifmetic::AddMod(ra.rec(), rb.rec(), rc.rec(), s.rec()); });
+                const TOutcome added = bigcalc::test::Run(
+                    [&] { arifmetic::AddMod(ra.rec(), rb.rec(), rc.rec(), s.rec()); });
                 if (sum >= Capacity()) {
                     budget.Check(added.kind == TOutcome::TKind::Refused
                                      ? Holds(s.rec(), 0)
-                                     : ::testing::AssertionFailure() << "AddMod did not refuse: " << Describe(added));
+                                     : ::testing::AssertionFailure()
+                                           << "AddMod did not refuse: " << Describe(added));
                 } else {
                     budget.Check(added.kind == TOutcome::TKind::Returned
                                      ? Holds(s.rec(), sum)
-                                     : ::testing::AssertionFailure() << "AddMod: " << Describe(added));
+                                     : ::testing::AssertionFailure()
+                                           << "AddMod: " << Describe(added));
                 }
                 budget.Check(s.GuardsIntact());
 
@@ -79,10 +86,12 @@ TEST(RecordPlacement, AddModAndSubModEveryCountPair) {
                 mpz_class diff = minuend - b;
                 if (diff < 0) diff += LimbPower(count);
                 TPlaced<TBigNum> d(place[3], rnd);
-                const TOutcome subtracted = bigcalc::test::Run([&] { arifmetic::SubMod(ra.rec(), rb.rec(), rc.rec(), d.rec()); });
+                const TOutcome subtracted = bigcalc::test::Run(
+                    [&] { arifmetic::SubMod(ra.rec(), rb.rec(), rc.rec(), d.rec()); });
                 budget.Check(subtracted.kind == TOutcome::TKind::Returned
                                  ? Holds(d.rec(), diff, count)
-                                 : ::testing::AssertionFailure() << "SubMod: " << Describe(subtracted));
+                                 : ::testing::AssertionFailure()
+                                       << "SubMod: " << Describe(subtracted));
                 budget.Check(d.GuardsIntact());
                 budget.Check(SameWords(ra.rec(), BigNum(a)));
                 budget.Check(SameWords(rb.rec(), BigNum(b)));
@@ -108,7 +117,7 @@ TEST(RecordPlacement, CompareDownToEveryLimb) {
                     const std::uint32_t saved = rb.rec()[k];
                     for (const std::uint32_t delta : {1u, 0x80000000u}) {
                         rb.rec()[k] = saved + delta;
-                        const bool less = rb.rec()[k] > saved;  // no wrap: B > A
+                        const bool less = rb.rec()[k] > saved;     // no wrap: B > A
                         if (k == n && rb.rec()[k] == 0) continue;  // not a normal form
                         const int want = less ? 1 : 2;
                         const int got = arifmetic::CompareBigNum(ra.rec(), rb.rec());

@@ -41,7 +41,9 @@ bool SaveScreen(const QRect& area, const QString& file) {
 // Lets the window system show what was painted.
 void Settle() { QTest::qWait(500); }
 
-QString Digits617(const char* pattern) { return QString::fromLatin1(pattern).repeated(62).left(617); }
+QString Digits617(const char* pattern) {
+    return QString::fromLatin1(pattern).repeated(62).left(617);
+}
 
 int Progress(TForm1& form, const QString& progressFile) {
     form.findChild<QLineEdit*>("Edit1")->setText(Digits617("9876543210"));
@@ -59,8 +61,9 @@ int Progress(TForm1& form, const QString& progressFile) {
         if (dialog == nullptr || !dialog->isVisible() || saved) return;
         if (!sinceShown.isValid()) sinceShown.start();
         if (sinceShown.elapsed() < 1500) return;
-        saved = SaveScreen(form.frameGeometry().united(dialog->frameGeometry()).adjusted(-8, -8, 8, 8),
-                           progressFile);
+        saved =
+            SaveScreen(form.frameGeometry().united(dialog->frameGeometry()).adjusted(-8, -8, 8, 8),
+                       progressFile);
         for (QPushButton* button : dialog->findChildren<QPushButton*>())
             if (button->text() == QStringLiteral("Отмена")) button->click();
     });

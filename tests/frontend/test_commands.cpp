@@ -155,7 +155,8 @@ TEST(Calculate, TooLargeSaysWhatFits) {
         {Dec(limit - 1), ""},
         {std::string(627, '9'), TooLarge("A", "627 цифр")},
         {std::string(626, '9'), ""},
-        {std::string(74, '0') + std::string(627, '9'), TooLarge("A", "627 цифр (не считая ведущих нулей)")},
+        {std::string(74, '0') + std::string(627, '9'),
+         TooLarge("A", "627 цифр (не считая ведущих нулей)")},
         {std::string(701, '9'), TooLarge("A", "701 цифра")},
         {std::string(702, '9'), TooLarge("A", "702 цифры")},
     };
@@ -164,9 +165,7 @@ TEST(Calculate, TooLargeSaysWhatFits) {
         try {
             Calculate(t, TOperation::Add);
             EXPECT_EQ(row.message, "") << row.a.size();
-        } catch (const ERefused& e) {
-            EXPECT_EQ(e.what(), row.message);
-        }
+        } catch (const ERefused& e) { EXPECT_EQ(e.what(), row.message); }
     }
     EXPECT_EQ(RussianCount(1, "цифра", "цифры", "цифр"), "1 цифра");
     EXPECT_EQ(RussianCount(12, "цифра", "цифры", "цифр"), "12 цифр");
@@ -300,10 +299,9 @@ TEST(TimingFigures, DurationInItsUnit) {
         double seconds;
         const char* shown;
     } cases[] = {
-        {1.72e-9, "1,72 нс"},   {0.5e-9, "0,5 нс"},  {999.4e-9, "999 нс"},
-        {999.6e-9, "1 мкс"},    {2.5e-6, "2,5 мкс"}, {312.04e-6, "312 мкс"},
-        {0.0025094, "2,51 мс"}, {0.0999, "99,9 мс"}, {0.99996, "1 с"},
-        {75.26, "75,3 с"},      {1234.4, "1234 с"},  {0.0, "0 нс"},
+        {1.72e-9, "1,72 нс"}, {0.5e-9, "0,5 нс"},     {999.4e-9, "999 нс"},   {999.6e-9, "1 мкс"},
+        {2.5e-6, "2,5 мкс"},  {312.04e-6, "312 мкс"}, {0.0025094, "2,51 мс"}, {0.0999, "99,9 мс"},
+        {0.99996, "1 с"},     {75.26, "75,3 с"},      {1234.4, "1234 с"},     {0.0, "0 нс"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatDuration(c.seconds), c.shown) << c.seconds;
 }
@@ -314,9 +312,9 @@ TEST(TimingFigures, RateGroupedInThrees) {
         double perSecond;
         const char* shown;
     } cases[] = {
-        {398.4, "398"},         {39841.2, "39 841"}, {578034682.0, "578 034 682"},
-        {999.6, "1 000"},       {1000.0, "1 000"},   {12.345, "12,3"},
-        {0.25, "0,25"},         {7.0, "7"},          {123456789012.0, "123 456 789 012"},
+        {398.4, "398"},   {39841.2, "39 841"}, {578034682.0, "578 034 682"},
+        {999.6, "1 000"}, {1000.0, "1 000"},   {12.345, "12,3"},
+        {0.25, "0,25"},   {7.0, "7"},          {123456789012.0, "123 456 789 012"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatRate(c.perSecond), c.shown) << c.perSecond;
 }
@@ -372,7 +370,8 @@ TEST(TimingFigures, FinishedRunReport) {
     const struct {
         long long milliseconds;
         const char* shown;
-    } cases[] = {{2699, "2,699 с"}, {2005, "2,005 с"}, {75250, "75,250 с"}, {7, "0,007 с"}, {0, "0,000 с"}};
+    } cases[] = {
+        {2699, "2,699 с"}, {2005, "2,005 с"}, {75250, "75,250 с"}, {7, "0,007 с"}, {0, "0,000 с"}};
     for (const auto& c : cases) EXPECT_EQ(FormatSeconds(c.milliseconds), c.shown) << c.milliseconds;
 }
 
@@ -383,9 +382,10 @@ TEST(TimingFigures, RemainingTime) {
         double seconds;
         const char* shown;
     } cases[] = {
-        {40.2, "≈ 40 с"},     {0.2, "≈ 1 с"},        {59.4, "≈ 59 с"},      {59.6, "≈ 1 мин"},
-        {719.0, "≈ 12 мин"},  {3569.0, "≈ 59 мин"},  {3571.0, "≈ 1 ч"},     {3900.0, "≈ 1 ч 5 мин"},
-        {7200.0, "≈ 2 ч"},    {45000.0, "≈ 12 ч 30 мин"},
+        {40.2, "≈ 40 с"},           {0.2, "≈ 1 с"},          {59.4, "≈ 59 с"},
+        {59.6, "≈ 1 мин"},          {719.0, "≈ 12 мин"},     {3569.0, "≈ 59 мин"},
+        {3571.0, "≈ 1 ч"},          {3900.0, "≈ 1 ч 5 мин"}, {7200.0, "≈ 2 ч"},
+        {45000.0, "≈ 12 ч 30 мин"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatRemaining(c.seconds), c.shown) << c.seconds;
 

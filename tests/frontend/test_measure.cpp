@@ -63,8 +63,8 @@ QList<T*> AllNamed(QWidget* window, const QString& name) {
 template <class T>
 T* Named(QWidget* window, const QString& name) {
     const QList<T*> found = AllNamed<T>(window, name);
-    if (found.size() != 1) qFatal("%lld controls named %s", static_cast<long long>(found.size()),
-                                  qPrintable(name));
+    if (found.size() != 1)
+        qFatal("%lld controls named %s", static_cast<long long>(found.size()), qPrintable(name));
     return found.front();
 }
 
@@ -101,7 +101,8 @@ bool Activate(QWidget* window) {
 
 // Shows a control's context menu as a right click does; returns the menu.
 QMenu* ContextMenu(QWidget* control) {
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(3, 3), control->mapToGlobal(QPoint(3, 3)));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(3, 3),
+                            control->mapToGlobal(QPoint(3, 3)));
     QApplication::sendEvent(control, &event);
     return qobject_cast<QMenu*>(QApplication::activePopupWidget());
 }
@@ -130,13 +131,12 @@ private:
         if (!Activate(form_.get())) qFatal("the main window is not active");
         QTest::keyClick(Field("Число A"), Qt::Key_L, Qt::ControlModifier);
         const QList<QWidget*> windows = MeasureWindows();
-        if (windows.size() != 1) qFatal("%lld measurement windows", static_cast<long long>(windows.size()));
+        if (windows.size() != 1)
+            qFatal("%lld measurement windows", static_cast<long long>(windows.size()));
         return windows.front();
     }
 
-    const std::vector<TLogEntry>& Log() const {
-        return form_->Measurements()->Log()->Entries();
-    }
+    const std::vector<TLogEntry>& Log() const { return form_->Measurements()->Log()->Entries(); }
 
     // A sweep set up through the window's controls.
     void SetUpSweep(QWidget* window, const QString& operation, int from, int to, int points,
@@ -262,11 +262,15 @@ private slots:
         QCOMPARE(shown(0, L::DigitsC), QStringLiteral("2"));
         QCOMPARE(shown(1, L::DigitsC), QString());
         QCOMPARE(shown(0, L::Repetitions), QStringLiteral("100"));
-        QVERIFY2(QRegularExpression("^[0-9,]+ (нс|мкс|мс|с)$").match(shown(0, L::PerOperation)).hasMatch(),
+        QVERIFY2(QRegularExpression("^[0-9,]+ (нс|мкс|мс|с)$")
+                     .match(shown(0, L::PerOperation))
+                     .hasMatch(),
                  qPrintable(shown(0, L::PerOperation)));
         QCOMPARE(shown(0, L::State), QStringLiteral("завершено"));
         QCOMPARE(shown(0, L::Source), QStringLiteral("окно"));
-        QVERIFY(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d$").match(shown(0, L::Time)).hasMatch());
+        QVERIFY(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d$")
+                    .match(shown(0, L::Time))
+                    .hasMatch());
         // The number under the text keeps full precision.
         QCOMPARE(table->model()->index(0, L::PerOperation).data(Qt::UserRole).toDouble(),
                  *e.perOperation);
@@ -316,8 +320,9 @@ private slots:
         auto* view = Named<QChartView>(window, "График");
         QStringList names;
         for (QAbstractSeries* s : view->chart()->series()) names << s->name();
-        QVERIFY2(names.size() == 1 &&
-                     QRegularExpression("^Умножение по модулю ≈ n\\^-?\\d+,\\d$").match(names[0]).hasMatch(),
+        QVERIFY2(names.size() == 1 && QRegularExpression("^Умножение по модулю ≈ n\\^-?\\d+,\\d$")
+                                          .match(names[0])
+                                          .hasMatch(),
                  qPrintable(names.join(" | ")));
         QCOMPARE(static_cast<QXYSeries*>(view->chart()->series()[0])->count(), 3);
         // Logarithmic axes, and linear ones at the switch.
@@ -333,8 +338,10 @@ private slots:
         QTest::mouseClick(start, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(NameOf(start), QStringLiteral("Замерить по длинам"), 20000);
         QCOMPARE(Log().size(), std::size_t{6});
-        QCOMPARE(form_->Measurements()->Log()->SweepOf(5), form_->Measurements()->Log()->SweepOf(3));
-        QVERIFY(form_->Measurements()->Log()->SweepOf(3) != form_->Measurements()->Log()->SweepOf(0));
+        QCOMPARE(form_->Measurements()->Log()->SweepOf(5),
+                 form_->Measurements()->Log()->SweepOf(3));
+        QVERIFY(form_->Measurements()->Log()->SweepOf(3) !=
+                form_->Measurements()->Log()->SweepOf(0));
     }
 
     void sweepLeavesOutLongProducts() {
@@ -392,7 +399,8 @@ private slots:
         QVERIFY(form_->Measurements()->Window()->SweepRunning());
         QTRY_COMPARE_WITH_TIMEOUT(NameOf(start), QStringLiteral("Замерить по длинам"), 20000);
         int sweepPoints = 0, windowRuns = 0;
-        for (const TLogEntry& e : Log()) (e.source == TEntrySource::Sweep ? sweepPoints : windowRuns)++;
+        for (const TLogEntry& e : Log())
+            (e.source == TEntrySource::Sweep ? sweepPoints : windowRuns)++;
         QCOMPARE(sweepPoints, 4);
         QCOMPARE(windowRuns, 1);
     }
@@ -422,7 +430,8 @@ private slots:
         table->selectRow(2);
         QApplication::clipboard()->clear();
         QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
-        const auto selected = obolochka::ReadLogCsv(QApplication::clipboard()->text().toStdString());
+        const auto selected =
+            obolochka::ReadLogCsv(QApplication::clipboard()->text().toStdString());
         QCOMPARE(selected.size(), std::size_t{1});
         QVERIFY(selected[0] == Log()[2]);
     }
@@ -486,9 +495,12 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("count");
         QTest::addColumn<int>("length");
-        QTest::newRow("A") << "Число A" << "Число символов A" << 1;
-        QTest::newRow("B") << "Число B" << "Число символов B" << 57;
-        QTest::newRow("C") << "Число C" << "Число символов C" << 626;
+        QTest::newRow("A") << "Число A"
+                           << "Число символов A" << 1;
+        QTest::newRow("B") << "Число B"
+                           << "Число символов B" << 57;
+        QTest::newRow("C") << "Число C"
+                           << "Число символов C" << 626;
     }
 
     void randomNumber() {
@@ -528,7 +540,8 @@ private slots:
         QCOMPARE(edit->text(), before);
     }
 
-    // ---- "выход" during a sweep ------------------------------------------------------------------
+    // ---- "выход" during a sweep
+    // ------------------------------------------------------------------
 
     void exitDuringSweep_data() {
         QTest::addColumn<QString>("how");
@@ -575,7 +588,8 @@ int RunExitChild(const QString& how) {
     std::puts("sweeping");
     std::fflush(stdout);
     if (how == QLatin1String("quit-here")) {
-        QTest::keyClick(Named<QTableView>(window, "Журнал замеров"), Qt::Key_Q, Qt::ControlModifier);
+        QTest::keyClick(Named<QTableView>(window, "Журнал замеров"), Qt::Key_Q,
+                        Qt::ControlModifier);
         std::puts("returned");
         return 3;
     }

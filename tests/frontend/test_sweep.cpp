@@ -32,12 +32,9 @@ TEST(SweepLengths, LogSpacedRoundedEachOnce) {
         int from, to, points;
         std::vector<int> lengths;
     } cases[] = {
-        {1, 3, 16, {1, 2, 3}},           // too few lengths for the points: each once
-        {1, 626, 2, {1, 626}},
-        {1, 100, 3, {1, 10, 100}},
-        {7, 7, 16, {7}},
-        {10, 620, 1, {10}},
-        {2, 5, 5, {2, 3, 4, 5}},         // 2, 2.51, 3.16, 3.98, 5
+        {1, 3, 16, {1, 2, 3}},  // too few lengths for the points: each once
+        {1, 626, 2, {1, 626}}, {1, 100, 3, {1, 10, 100}}, {7, 7, 16, {7}},
+        {10, 620, 1, {10}},    {2, 5, 5, {2, 3, 4, 5}},  // 2, 2.51, 3.16, 3.98, 5
     };
     for (const auto& c : cases)
         EXPECT_EQ(SweepLengths(c.from, c.to, c.points), c.lengths)
@@ -52,8 +49,8 @@ TEST(SweepOperands, FollowTheRules) {
     const mpz_class limit = mpz_class(1) << 2080;
     for (TOperation op : kAllOperations) {
         for (int length : {1, 2, 9, 10, 313, 314, 500, 620, 626}) {
-            const std::string where = std::string(OperationRow(op).caption) + " at " +
-                                      std::to_string(length);
+            const std::string where =
+                std::string(OperationRow(op).caption) + " at " + std::to_string(length);
             const auto operands = SweepOperands(op, length, 2080);
             if (op == TOperation::Mul && 2 * length > kMaxSweepDigits) {
                 EXPECT_FALSE(operands) << where;
@@ -72,12 +69,8 @@ TEST(SweepOperands, FollowTheRules) {
                 EXPECT_EQ(operands->c, "") << where;
             }
             const mpz_class a(operands->a), b(operands->b);
-            if (op == TOperation::Sub) {
-                EXPECT_GT(a, b) << where;
-            }
-            if (op == TOperation::Add) {
-                EXPECT_LT(a + b, limit) << where;
-            }
+            if (op == TOperation::Sub) { EXPECT_GT(a, b) << where; }
+            if (op == TOperation::Add) { EXPECT_LT(a + b, limit) << where; }
 
             // The timing command takes them.
             TCommandTexts t;
@@ -128,7 +121,9 @@ TEST(CalibratedRepetitions, DoublesThenFills) {
         long long repetitions;
     } cases[] = {
         // 2^14 repetitions last 16.4 ms < 20 ms, 2^15 last 32.8 ms.
-        {1e-6, 0.2, {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768},
+        {1e-6,
+         0.2,
+         {1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768},
          200000},
         // One repetition already lasts more than a tenth.
         {0.05, 0.2, {1}, 4},
@@ -217,8 +212,7 @@ std::vector<std::optional<TSweepPoint>> PointsOnWorkers(
     std::vector<std::optional<TSweepPoint>> points;
     for (int length : lengths) {
         std::optional<TSweepPoint> point;
-        std::thread worker(
-            [&] { point = MeasurePoint(settings, length, control, clock); });
+        std::thread worker([&] { point = MeasurePoint(settings, length, control, clock); });
         whileRunning();
         worker.join();
         points.push_back(point);
@@ -315,7 +309,7 @@ TEST(GrowthExponent, NeedsThreePointsOverAFactorOfFour) {
         std::vector<double> lengths;
         bool shows;
     } cases[] = {
-        {{10, 20, 40}, true},  {{10, 40}, false},       {{10, 20, 39}, false},
+        {{10, 20, 40}, true},  {{10, 40}, false},         {{10, 20, 39}, false},
         {{100, 10, 30}, true}, {{10, 11, 12, 13}, false}, {{}, false},
     };
     for (const auto& c : cases) EXPECT_EQ(ShowsGrowth(c.lengths), c.shows) << c.lengths.size();
@@ -411,9 +405,21 @@ TEST(MeasureLog, CsvReadsBackIntoTheSameNumbers) {
     const auto lines = ParseCsv(csv);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(csv.substr(0, csv.find("\r\n")), kCsvHeader);
-    const std::vector<std::string> cancelled = {
-        "12:34:56.789", "Целочисленное деление", "90", "70", "", "1000000", "312345",
-        "0.12345678901234568", lines[1][8], "", "", lines[1][11], "cancelled", "window", ""};
+    const std::vector<std::string> cancelled = {"12:34:56.789",
+                                                "Целочисленное деление",
+                                                "90",
+                                                "70",
+                                                "",
+                                                "1000000",
+                                                "312345",
+                                                "0.12345678901234568",
+                                                lines[1][8],
+                                                "",
+                                                "",
+                                                lines[1][11],
+                                                "cancelled",
+                                                "window",
+                                                ""};
     EXPECT_EQ(lines[1], cancelled);
     EXPECT_EQ(std::stod(lines[1][11]), 312345 / 0.1234567890123456789);
     EXPECT_EQ(lines[2][8], "") << "per-operation fields empty when nothing ran";
@@ -444,9 +450,9 @@ TEST(MeasureLog, CsvQuotingAndMalformedTexts) {
              header + "\"12:00:00.000,Сложить\n",
          })
         EXPECT_THROW(ReadLogCsv(bad), std::runtime_error) << bad;
-    EXPECT_EQ(ReadLogCsv(header + "12:00:00.000,Сложить,1,1,1,1,1,0.5,0.5,,,2,done,window,\n")
-                  .size(),
-              1u);
+    EXPECT_EQ(
+        ReadLogCsv(header + "12:00:00.000,Сложить,1,1,1,1,1,0.5,0.5,,,2,done,window,\n").size(),
+        1u);
 }
 
 }  // namespace

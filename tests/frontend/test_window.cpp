@@ -91,7 +91,8 @@ private:
 };
 
 void SendMouse(QWidget* widget, QEvent::Type type, QPoint pos) {
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent event(type, pos, widget->mapToGlobal(pos), Qt::LeftButton, held, Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
 }
@@ -126,8 +127,8 @@ QObject* FindAccessible(QAccessibleInterface* node, QAccessible::Role role, cons
 // stops when there is none.
 template <class T>
 T* Accessible(QWidget* window, QAccessible::Role role, const QString& name) {
-    auto* control = qobject_cast<T*>(
-        FindAccessible(QAccessible::queryAccessibleInterface(window), role, name));
+    auto* control =
+        qobject_cast<T*>(FindAccessible(QAccessible::queryAccessibleInterface(window), role, name));
     if (control == nullptr) qFatal("no accessible control '%s'", qPrintable(name));
     return control;
 }
@@ -139,8 +140,8 @@ QString AccessibleText(QWidget* control, QAccessible::Text text) {
 // A palette as a dark desktop theme gives it: light text on dark grounds.
 QPalette DarkPalette() {
     QPalette dark(QColor(53, 53, 53), QColor(42, 42, 42));
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::BrightText,
-                      QPalette::ToolTipText})
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
+                      QPalette::BrightText, QPalette::ToolTipText})
         dark.setColor(role, QColor(230, 230, 230));
     dark.setColor(QPalette::Base, QColor(30, 30, 30));
     dark.setColor(QPalette::ToolTipBase, QColor(60, 60, 60));
@@ -173,10 +174,13 @@ bool DarkInkOn(const QImage& image, const QRect& rect, const QColor& ground) {
     return dark > 0;
 }
 
-const QString kTimeHint = QStringLiteral("Время выполнения действия с учетом количества повторений");
+const QString kTimeHint =
+    QStringLiteral("Время выполнения действия с учетом количества повторений");
 
 // Numbers of about 2048 bits (617 digits), with an odd modulus.
-QString Digits617(const char* pattern) { return QString::fromLatin1(pattern).repeated(62).left(617); }
+QString Digits617(const char* pattern) {
+    return QString::fromLatin1(pattern).repeated(62).left(617);
+}
 
 // Watches a timing run from inside it (its timers fire in the run's local
 // event loop): records the progress dialog and what it shows, tries to change
@@ -192,10 +196,10 @@ public:
 
     bool sawDialog = false;
     bool cancelled = false;
-    QStringList progressTexts;     // the dialog's texts, as shown
+    QStringList progressTexts;                // the dialog's texts, as shown
     QList<QPair<qint64, QString>> estimates;  // ms into the run (about), time left shown
-    int paintsAfterUpdate = 0;     // paint events of the window after update()
-    int barMaximum = -1;            // the range of the dialog's bar
+    int paintsAfterUpdate = 0;                // paint events of the window after update()
+    int barMaximum = -1;                      // the range of the dialog's bar
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
@@ -223,9 +227,12 @@ private:
             if (label->isVisible()) texts += label->text() + u'\n';
         progressTexts << texts;
         // What the estimate said, and how long the run had gone by then.
-        estimates << qMakePair(shown_.elapsed() + 500,
-                               Accessible<QLabel>(dialog, QAccessible::StaticText, "Осталось времени")->text());
-        barMaximum = Accessible<QProgressBar>(dialog, QAccessible::ProgressBar, "Выполнено повторений")->maximum();
+        estimates << qMakePair(
+            shown_.elapsed() + 500,
+            Accessible<QLabel>(dialog, QAccessible::StaticText, "Осталось времени")->text());
+        barMaximum =
+            Accessible<QProgressBar>(dialog, QAccessible::ProgressBar, "Выполнено повторений")
+                ->maximum();
         if (shown_.elapsed() >= cancelAfter_) {
             cancelled = true;
             QTest::mouseClick(Accessible<QPushButton>(dialog, QAccessible::Button, "Отмена"),
@@ -302,7 +309,9 @@ private:
         return control;
     }
     QLineEdit* Edit(const QString& name) const { return Find<QLineEdit>(name); }
-    void Click(const QString& name) { QTest::mouseClick(Find<QAbstractButton>(name), Qt::LeftButton); }
+    void Click(const QString& name) {
+        QTest::mouseClick(Find<QAbstractButton>(name), Qt::LeftButton);
+    }
 
     // Replaces a field's text as a program would, its change handler running.
     void SetField(const QString& name, const QString& text) { Edit(name)->setText(text); }
@@ -350,7 +359,8 @@ private slots:
         QCOMPARE(Edit("Edit6")->text(), QStringLiteral("90"));
         QCOMPARE(Edit("Edit7")->text(), QStringLiteral("70"));
         QCOMPARE(Edit("Edit8")->text(), QStringLiteral("90"));
-        for (const char* empty : {"Edit4", "Edit5", "Edit9"}) QVERIFY(Edit(empty)->text().isEmpty());
+        for (const char* empty : {"Edit4", "Edit5", "Edit9"})
+            QVERIFY(Edit(empty)->text().isEmpty());
         for (const char* readOnly : {"Edit4", "Edit5", "Edit6", "Edit7", "Edit8", "Edit9"})
             QVERIFY2(Edit(readOnly)->isReadOnly(), readOnly);
         for (const char* editable : {"Edit1", "Edit2", "Edit3", "Edit10"})
@@ -412,20 +422,26 @@ private slots:
         // The long caption of the division too.
         Click("RadioButton4");
         for (QLabel* label : form_->findChildren<QLabel*>()) {
-            QVERIFY2(label->width() >= TextWidth(label, label->text()), qPrintable(label->objectName()));
-            QVERIFY2(label->height() >= label->fontMetrics().height(), qPrintable(label->objectName()));
+            QVERIFY2(label->width() >= TextWidth(label, label->text()),
+                     qPrintable(label->objectName()));
+            QVERIFY2(label->height() >= label->fontMetrics().height(),
+                     qPrintable(label->objectName()));
         }
         for (QRadioButton* radio : form_->findChildren<QRadioButton*>()) {
             QStyleOptionButton option;
             option.initFrom(radio);
-            const QRect contents = radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio);
-            QVERIFY2(contents.width() >= TextWidth(radio, radio->text()), qPrintable(radio->objectName()));
+            const QRect contents =
+                radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, radio);
+            QVERIFY2(contents.width() >= TextWidth(radio, radio->text()),
+                     qPrintable(radio->objectName()));
         }
         for (QPushButton* button : form_->findChildren<QPushButton*>()) {
             QStyleOptionButton option;
             option.initFrom(button);
-            const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-            QVERIFY2(contents.width() >= TextWidth(button, button->text()), qPrintable(button->objectName()));
+            const QRect contents =
+                button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            QVERIFY2(contents.width() >= TextWidth(button, button->text()),
+                     qPrintable(button->objectName()));
         }
         for (QGroupBox* box : form_->findChildren<QGroupBox*>())
             QVERIFY2(box->minimumSizeHint().width() <= box->width(), qPrintable(box->objectName()));
@@ -464,8 +480,10 @@ private slots:
         for (const char* n : {"Edit6", "Edit7", "Edit8", "Edit9", "Edit10"})
             QTest::addRow("%s base", n) << QString(n) << base << desktop.color(QPalette::Base);
         QTest::newRow("Button1 text") << "Button1" << buttonText << QColor(255, 0, 0);
-        QTest::newRow("Button2 text") << "Button2" << buttonText << desktop.color(QPalette::ButtonText);
-        QTest::newRow("Button5 button") << "Button5" << int(QPalette::Button) << desktop.color(QPalette::Button);
+        QTest::newRow("Button2 text")
+            << "Button2" << buttonText << desktop.color(QPalette::ButtonText);
+        QTest::newRow("Button5 button")
+            << "Button5" << int(QPalette::Button) << desktop.color(QPalette::Button);
     }
 
     void palette() {
@@ -486,11 +504,13 @@ private slots:
         QTest::newRow("panel") << QPoint(300, 193 + 112) << QColor(166, 202, 240);
         QTest::newRow("radio group") << QPoint(8 + 200, 193 + 8 + 85) << QColor(166, 202, 240);
         QTest::newRow("empty result field") << QPoint(300, 132 + 10) << QColor(212, 208, 200);
-        QTest::newRow("time field") << QPoint(272 + 80, 193 + 84 + 10)
-                                    << QApplication::palette().color(QPalette::Base);
+        QTest::newRow("time field")
+            << QPoint(272 + 80, 193 + 84 + 10) << QApplication::palette().color(QPalette::Base);
         // The panel's raised bevel: light above, dark below.
-        QTest::newRow("bevel top") << QPoint(300, 193) << QApplication::palette().color(QPalette::Light);
-        QTest::newRow("bevel bottom") << QPoint(300, 312) << QApplication::palette().color(QPalette::Dark);
+        QTest::newRow("bevel top")
+            << QPoint(300, 193) << QApplication::palette().color(QPalette::Light);
+        QTest::newRow("bevel bottom")
+            << QPoint(300, 312) << QApplication::palette().color(QPalette::Dark);
     }
 
     void renderedColours() {
@@ -504,8 +524,9 @@ private slots:
     // At a desktop scale (QT_SCALE_FACTOR) the window is drawn that many
     // times larger in device pixels, not enlarged from its stored size.
     void scaledWindow() {
-        const qreal scale =
-            qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble() : 1.0;
+        const qreal scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                                ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                                : 1.0;
         QCOMPARE(form_->devicePixelRatio(), scale);
         QCOMPARE(form_->size(), QSize(568, 313));
         const QImage image = form_->grab().toImage();
@@ -523,9 +544,12 @@ private slots:
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x) {
                 const QColor c = image.pixelColor(x, y);
-                if (c == QColor(0, 0, 0)) ++black;
-                else if (c == QColor(192, 192, 192)) ++grey;
-                else QFAIL(qPrintable(QString("pixel %1,%2 is %3").arg(x).arg(y).arg(c.name())));
+                if (c == QColor(0, 0, 0))
+                    ++black;
+                else if (c == QColor(192, 192, 192))
+                    ++grey;
+                else
+                    QFAIL(qPrintable(QString("pixel %1,%2 is %3").arg(x).arg(y).arg(c.name())));
             }
         QVERIFY(black > 100 && grey > black);
     }
@@ -540,8 +564,10 @@ private slots:
     void iconRenderings() {
         QFETCH(int, factor);
         const QImage picture(":/bigcalc.png");
-        const QImage drawn =
-            QApplication::windowIcon().pixmap(QSize(32, 32), factor).toImage().convertToFormat(picture.format());
+        const QImage drawn = QApplication::windowIcon()
+                                 .pixmap(QSize(32, 32), factor)
+                                 .toImage()
+                                 .convertToFormat(picture.format());
         QCOMPARE(drawn.size(), picture.size() * factor);
         int differing = 0;
         for (int y = 0; y < drawn.height(); ++y)
@@ -557,24 +583,46 @@ private slots:
         QTest::addColumn<QString>("hint");
         const QString input = "Задание входных параметров", result = "Результат вычислений",
                       action = "Выбор выполняемого действия",
-                      repetitions = "Количество выполнения операции для нахождения времени выполнения",
+                      repetitions =
+                          "Количество выполнения операции для нахождения времени выполнения",
                       time = "Время выполнения действия с учетом количества повторений",
                       digits = "Число десятичных разрядов соответствующего числа";
         const struct {
             const char* name;
             QString hint;
         } rows[] = {
-            {"GroupBox1", input},  {"Label4", input},         {"Label1", input},
-            {"Label2", input},     {"Label3", input},         {"Edit1", input},
-            {"Edit2", input},      {"Edit3", input},          {"Label5", result},
-            {"Edit4", result},     {"Edit5", result},         {"Splitter1", {}},
-            {"Panel1", {}},        {"GroupBox2", action},     {"RadioButton1", action},
-            {"RadioButton2", action}, {"RadioButton3", action}, {"RadioButton4", action},
-            {"RadioButton5", action}, {"RadioButton6", action}, {"RadioButton7", action},
-            {"Label9", repetitions}, {"Edit10", repetitions},  {"Label8", time},
-            {"Edit9", time},       {"Label7", digits},        {"Label10", digits},
-            {"Edit6", digits},     {"Label6", digits},        {"Edit7", digits},
-            {"Label11", digits},   {"Edit8", digits},
+            {"GroupBox1", input},
+            {"Label4", input},
+            {"Label1", input},
+            {"Label2", input},
+            {"Label3", input},
+            {"Edit1", input},
+            {"Edit2", input},
+            {"Edit3", input},
+            {"Label5", result},
+            {"Edit4", result},
+            {"Edit5", result},
+            {"Splitter1", {}},
+            {"Panel1", {}},
+            {"GroupBox2", action},
+            {"RadioButton1", action},
+            {"RadioButton2", action},
+            {"RadioButton3", action},
+            {"RadioButton4", action},
+            {"RadioButton5", action},
+            {"RadioButton6", action},
+            {"RadioButton7", action},
+            {"Label9", repetitions},
+            {"Edit10", repetitions},
+            {"Label8", time},
+            {"Edit9", time},
+            {"Label7", digits},
+            {"Label10", digits},
+            {"Edit6", digits},
+            {"Label6", digits},
+            {"Edit7", digits},
+            {"Label11", digits},
+            {"Edit8", digits},
             {"Button5", "Измерение времени выполнения действия с учетом числа повторений"},
             {"Button1", "Выполнение действия"},
             {"Button2", "Завершение программы"},
@@ -623,11 +671,15 @@ private slots:
         QTest::addColumn<bool>("showsSecondResult");
         QTest::addColumn<QString>("caption");
         const QString answer = "Ответ:", division = "Ответ:  остаток и частное";
-        for (const char* b : {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton5", "RadioButton7"})
+        for (const char* b :
+             {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton5", "RadioButton7"})
             QTest::addRow("%s after division", b) << "RadioButton4" << b << true << false << answer;
-        QTest::newRow("RadioButton4 after compare") << "RadioButton6" << "RadioButton4" << false << true << division;
-        QTest::newRow("RadioButton4 after add") << "RadioButton1" << "RadioButton4" << false << true << division;
-        QTest::newRow("RadioButton6 after division") << "RadioButton4" << "RadioButton6" << false << false << answer;
+        QTest::newRow("RadioButton4 after compare") << "RadioButton6"
+                                                    << "RadioButton4" << false << true << division;
+        QTest::newRow("RadioButton4 after add") << "RadioButton1"
+                                                << "RadioButton4" << false << true << division;
+        QTest::newRow("RadioButton6 after division") << "RadioButton4"
+                                                     << "RadioButton6" << false << false << answer;
     }
 
     void radioHandlers() {
@@ -672,14 +724,46 @@ private slots:
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("expectedCaret");
-        QTest::newRow("letter among digits") << "Edit1" << "Edit6" << "" << 0 << "12a3" << "" << "123" << 3;
-        QTest::newRow("letter typed mid-text") << "Edit2" << "Edit7" << "1234" << 2 << "x" << "" << "1234" << 2;
-        QTest::newRow("Arabic-Indic digit") << "Edit3" << "Edit8" << "" << 0 << "4\u06635" << "" << "45" << 2;
-        QTest::newRow("fullwidth digit") << "Edit1" << "Edit6" << "7" << 1 << "\uff18" << "" << "7" << 1;
-        QTest::newRow("paste with spaces") << "Edit2" << "Edit7" << "" << 0 << "" << " 1 000 000 " << "1000000" << 7;
-        QTest::newRow("paste mid-text") << "Edit3" << "Edit8" << "19" << 1 << "" << "2-3 4" << "12349" << 4;
-        QTest::newRow("paste of no digits") << "Edit1" << "Edit6" << "55" << 1 << "" << "abc" << "55" << 1;
-        QTest::newRow("leading zeros kept") << "Edit2" << "Edit7" << "" << 0 << "007" << "" << "007" << 3;
+        QTest::newRow("letter among digits") << "Edit1"
+                                             << "Edit6"
+                                             << "" << 0 << "12a3"
+                                             << ""
+                                             << "123" << 3;
+        QTest::newRow("letter typed mid-text") << "Edit2"
+                                               << "Edit7"
+                                               << "1234" << 2 << "x"
+                                               << ""
+                                               << "1234" << 2;
+        QTest::newRow("Arabic-Indic digit") << "Edit3"
+                                            << "Edit8"
+                                            << "" << 0 << "4\u06635"
+                                            << ""
+                                            << "45" << 2;
+        QTest::newRow("fullwidth digit") << "Edit1"
+                                         << "Edit6"
+                                         << "7" << 1 << "\uff18"
+                                         << ""
+                                         << "7" << 1;
+        QTest::newRow("paste with spaces") << "Edit2"
+                                           << "Edit7"
+                                           << "" << 0 << ""
+                                           << " 1 000 000 "
+                                           << "1000000" << 7;
+        QTest::newRow("paste mid-text") << "Edit3"
+                                        << "Edit8"
+                                        << "19" << 1 << ""
+                                        << "2-3 4"
+                                        << "12349" << 4;
+        QTest::newRow("paste of no digits") << "Edit1"
+                                            << "Edit6"
+                                            << "55" << 1 << ""
+                                            << "abc"
+                                            << "55" << 1;
+        QTest::newRow("leading zeros kept") << "Edit2"
+                                            << "Edit7"
+                                            << "" << 0 << "007"
+                                            << ""
+                                            << "007" << 3;
     }
 
     void numberFilter() {
@@ -723,18 +807,24 @@ private slots:
         row("exponent", "Число C", "", 0, "1.5e10", "Удалены символы «.», «e»: число стало 1510");
         row("hexadecimal", "Число A", "", 0, "0x1F", "Удалены символы «x», «F»: число стало 01");
         row("into digits", "Число A", "1000", 2, "-", "Удалены символы «-»: число стало 1000");
-        row("nothing left", "Число B", "", 0, "abc", "Удалены символы «a», «b», «c»: число стало пустым");
-        row("comma, four digits", "Число A", "", 0, "1,2345", "Удалены символы «,»: число стало 12345");
-        row("comma before a point", "Число A", "", 0, "1,234.5", "Удалены символы «,», «.»: число стало 12345");
-        row("invisible", "Число A", "", 0, QString::fromUtf8("12\u200b3"), "Удалены символы «U+200B»: число стало 123");
+        row("nothing left", "Число B", "", 0, "abc",
+            "Удалены символы «a», «b», «c»: число стало пустым");
+        row("comma, four digits", "Число A", "", 0, "1,2345",
+            "Удалены символы «,»: число стало 12345");
+        row("comma before a point", "Число A", "", 0, "1,234.5",
+            "Удалены символы «,», «.»: число стало 12345");
+        row("invisible", "Число A", "", 0, QString::fromUtf8("12\u200b3"),
+            "Удалены символы «U+200B»: число стало 123");
         row("long", "Число A", "", 0, "-" + QString(40, u'7'),
             "Удалены символы «-»: число стало 77777777777777777777… (40 цифр)");
         // The repetition count too (its length limit cuts what is pasted).
         row("repetitions", "Число повторений", "5", 1, "e3", "Удалены символы «e»: число стало 53");
-        row("repetitions, cut", "Число повторений", "", 0, "1,000,000", "Удалены символы «,»: число стало 10000");
+        row("repetitions, cut", "Число повторений", "", 0, "1,000,000",
+            "Удалены символы «,»: число стало 10000");
         // Spaces and separators of groups of three drop silently.
         row("spaces", "Число B", "", 0, " 1 000 000 ", QString());
-        row("no-break spaces", "Число B", "", 0, QString::fromUtf8("1\u00a0000\u00a0000"), QString());
+        row("no-break spaces", "Число B", "", 0, QString::fromUtf8("1\u00a0000\u00a0000"),
+            QString());
         row("commas", "Число C", "", 0, "1,234,567", QString());
         row("apostrophes", "Число A", "", 0, "1'234'567", QString());
         row("underscores", "Число A", "", 0, "1_234_567", QString());
@@ -788,7 +878,8 @@ private slots:
         QTest::keyClick(edit, '5');
         const QString typed = initial.left(caret) + digits + u'5' + initial.mid(caret);
         QCOMPARE(edit->text(), typed);
-        if (typed.size() <= 30) QCOMPARE(shown->text(), note.left(note.lastIndexOf(u' ') + 1) + typed);
+        if (typed.size() <= 30)
+            QCOMPARE(shown->text(), note.left(note.lastIndexOf(u' ') + 1) + typed);
         if (QByteArray(QTest::currentDataTag()) != "minus") return;
         QTest::qWait(obolochka::kDropNoteShowTime - 500);
         QVERIFY(shown->isVisible());
@@ -863,12 +954,18 @@ private slots:
     void repetitionCount_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("above the cap") << "9999999" << "1000000";
-        QTest::newRow("just above the cap") << "1000001" << "1000000";
-        QTest::newRow("the cap itself") << "1000000" << "1000000";
-        QTest::newRow("leading zeros stay") << "0000005" << "0000005";
-        QTest::newRow("letter dropped") << "12a" << "12";
-        QTest::newRow("eighth character") << "12345678" << "1000000";
+        QTest::newRow("above the cap") << "9999999"
+                                       << "1000000";
+        QTest::newRow("just above the cap") << "1000001"
+                                            << "1000000";
+        QTest::newRow("the cap itself") << "1000000"
+                                        << "1000000";
+        QTest::newRow("leading zeros stay") << "0000005"
+                                            << "0000005";
+        QTest::newRow("letter dropped") << "12a"
+                                        << "12";
+        QTest::newRow("eighth character") << "12345678"
+                                          << "1000000";
     }
 
     void repetitionCount() {
@@ -922,13 +1019,20 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
-        QTest::newRow("calculate sum") << "RadioButton1" << "Button1" << kSum << kC;
-        QTest::newRow("time sum") << "RadioButton1" << "Button5" << kSum << kC;
-        QTest::newRow("calculate division") << "RadioButton4" << "Button1" << kRemainder << kQuotient;
-        QTest::newRow("time division") << "RadioButton4" << "Button5" << kRemainder << kQuotient;
+        QTest::newRow("calculate sum") << "RadioButton1"
+                                       << "Button1" << kSum << kC;
+        QTest::newRow("time sum") << "RadioButton1"
+                                  << "Button5" << kSum << kC;
+        QTest::newRow("calculate division") << "RadioButton4"
+                                            << "Button1" << kRemainder << kQuotient;
+        QTest::newRow("time division") << "RadioButton4"
+                                       << "Button5" << kRemainder << kQuotient;
         // The comparison reads C although its field is hidden.
-        QTest::newRow("calculate comparison") << "RadioButton6" << "Button1" << "a больше b" << kC;
-        QTest::newRow("time comparison") << "RadioButton6" << "Button5" << kA << kC;
+        QTest::newRow("calculate comparison") << "RadioButton6"
+                                              << "Button1"
+                                              << "a больше b" << kC;
+        QTest::newRow("time comparison") << "RadioButton6"
+                                         << "Button5" << kA << kC;
     }
 
     void commands() {
@@ -985,10 +1089,13 @@ private slots:
             QTest::newRow(name) << QString(op) << QString(command) << good << refused;
         };
         row("difference, C emptied", "Вычесть", "Вычислить", {"3", "7", "10"}, {"3", "7", ""});
-        row("division by zero", "Целочисленное деление", "Вычислить", {"50", "7", ""}, {"50", "0", ""});
+        row("division by zero", "Целочисленное деление", "Вычислить", {"50", "7", ""},
+            {"50", "0", ""});
         row("700-digit A", "Сложить", "Вычислить", {"1", "2", ""}, {huge, "2", ""});
-        row("timed, zero modulus", "Умножение по модулю", "Время выполнения", {"3", "4", "5"}, {"3", "4", ""});
-        row("timed, 700-digit B", "Целочисленное деление", "Время выполнения", {"50", "7", ""}, {"50", huge, ""});
+        row("timed, zero modulus", "Умножение по модулю", "Время выполнения", {"3", "4", "5"},
+            {"3", "4", ""});
+        row("timed, 700-digit B", "Целочисленное деление", "Время выполнения", {"50", "7", ""},
+            {"50", huge, ""});
     }
 
     // A refusal right after an answer empties both answer fields before its
@@ -1045,9 +1152,10 @@ private slots:
         Button("Время выполнения")->click();
         QCOMPARE(watcher.boxes.size(), 2);
         QCOMPARE(watcher.boxes[1].text, kEmptyConversion);
-        QCOMPARE(QStringList({Field("Ответ")->text(), Field("Частное")->text(),
-                              Field("Измеренное время")->text(), Field("Измеренное время")->toolTip()}),
-                 before);
+        QCOMPARE(
+            QStringList({Field("Ответ")->text(), Field("Частное")->text(),
+                         Field("Измеренное время")->text(), Field("Измеренное время")->toolTip()}),
+            before);
         QCOMPARE(Field("Число символов A")->text(), QStringLiteral("2"));
     }
 
@@ -1075,9 +1183,11 @@ private slots:
         // The dialog showed how far the run was, of N, with the time so far.
         QVERIFY(!run.progressTexts.isEmpty());
         const QString last = run.progressTexts.last();
-        QVERIFY2(QRegularExpression("Выполнено повторений: \\d+ из 1000000\n").match(last).hasMatch(),
+        QVERIFY2(
+            QRegularExpression("Выполнено повторений: \\d+ из 1000000\n").match(last).hasMatch(),
+            qPrintable(last));
+        QVERIFY2(last.contains(QRegularExpression("\nПрошло времени: [0-9,]+ (мс|с)\n")),
                  qPrintable(last));
-        QVERIFY2(last.contains(QRegularExpression("\nПрошло времени: [0-9,]+ (мс|с)\n")), qPrintable(last));
         QCOMPARE(run.barMaximum, 1000000);
         // The estimate of the time left: none in the run's first second, then
         // one from the rate so far (this run would take many minutes).
@@ -1097,12 +1207,14 @@ private slots:
 
         // The time of the repetitions run, and the hint that says how many.
         QLineEdit* time = Field("Измеренное время");
-        QVERIFY2(QRegularExpression("^\\d+:\\d+$").match(time->text()).hasMatch(), qPrintable(time->text()));
+        QVERIFY2(QRegularExpression("^\\d+:\\d+$").match(time->text()).hasMatch(),
+                 qPrintable(time->text()));
         const QString hint = time->toolTip();
         QVERIFY2(hint.startsWith(kTimeHint + "\nИзмерение отменено: время и результат — по "
                                              "выполненным повторениям\n"),
                  qPrintable(hint));
-        const auto done = QRegularExpression("\nВыполнено повторений: (\\d+) из 1000000\n").match(hint);
+        const auto done =
+            QRegularExpression("\nВыполнено повторений: (\\d+) из 1000000\n").match(hint);
         QVERIFY2(done.hasMatch(), qPrintable(hint));
         QVERIFY(done.captured(1).toLongLong() >= 1);
         QVERIFY(done.captured(1).toLongLong() < 1000000);
@@ -1118,17 +1230,21 @@ private slots:
         // the repetitions, the time of the field in seconds, the figures.
         QWidget* dialog = QApplication::activeModalWidget();
         QVERIFY(dialog != nullptr);
-        QCOMPARE(AccessibleText(dialog, QAccessible::Name), QStringLiteral("Итог измерения времени"));
+        QCOMPARE(AccessibleText(dialog, QAccessible::Name),
+                 QStringLiteral("Итог измерения времени"));
         const auto* report = Accessible<QLabel>(dialog, QAccessible::StaticText, "Итог измерения");
         const QStringList lines = report->text().split(u'\n');
         QCOMPARE(lines.size(), 5);
-        QCOMPARE(lines[0], QStringLiteral("Измерение отменено: время и результат — по выполненным повторениям"));
+        QCOMPARE(
+            lines[0],
+            QStringLiteral("Измерение отменено: время и результат — по выполненным повторениям"));
         QCOMPARE(lines[1], "Выполнено повторений: " + done.captured(1) + " из 1000000");
         QString seconds = time->text();
         seconds.replace(QRegularExpression(":(\\d+)$"), ",00\\1");
         seconds.replace(QRegularExpression(",0*(\\d{3})$"), ",\\1");
         QCOMPARE(lines[2], "Время выполнения: " + seconds + " с");
-        QVERIFY2(hint.contains(u'\n' + lines[3] + u'\n' + lines[4] + u'\n'), qPrintable(report->text()));
+        QVERIFY2(hint.contains(u'\n' + lines[3] + u'\n' + lines[4] + u'\n'),
+                 qPrintable(report->text()));
         QVERIFY(report->isVisible());
         QTest::qWait(1100);
         QVERIFY(dialog->isVisible());
@@ -1139,7 +1255,8 @@ private slots:
         auto* close = Accessible<QPushButton>(dialog, QAccessible::Button, "Закрыть");
         QCOMPARE(QApplication::focusWidget(), close);
         QPointer<QWidget> alive(dialog);
-        for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Escape), int(Qt::Key_Space)}) {
+        for (int key :
+             {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Escape), int(Qt::Key_Space)}) {
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
             QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(), true);
             QApplication::sendEvent(close, &press);
@@ -1202,7 +1319,9 @@ private slots:
         const QStringList lines = report->text().split(u'\n');
         QCOMPARE(lines.value(0), QStringLiteral("Измерение завершено"));
         QCOMPARE(lines.value(1), QStringLiteral("Выполнено повторений: %1 из %1").arg(ran));
-        QVERIFY2(QRegularExpression("^Время выполнения: \\d+,\\d{3} с$").match(lines.value(2)).hasMatch(),
+        QVERIFY2(QRegularExpression("^Время выполнения: \\d+,\\d{3} с$")
+                     .match(lines.value(2))
+                     .hasMatch(),
                  qPrintable(report->text()));
         QPointer<QWidget> alive(dialog);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -1215,8 +1334,12 @@ private slots:
         QTest::addColumn<QString>("repetitions");
         QTest::addColumn<QString>("report");
         QTest::addColumn<bool>("figures");
-        QTest::newRow("a thousand sums") << "Сложить" << "1000" << "Выполнено повторений: 1000 из 1000" << true;
-        QTest::newRow("nothing to run") << "Сравнить числа" << "0" << "Выполнено повторений: 0 из 0" << false;
+        QTest::newRow("a thousand sums") << "Сложить"
+                                         << "1000"
+                                         << "Выполнено повторений: 1000 из 1000" << true;
+        QTest::newRow("nothing to run") << "Сравнить числа"
+                                        << "0"
+                                        << "Выполнено повторений: 0 из 0" << false;
     }
 
     // A run shorter than half a second shows no dialog; its figures are in the
@@ -1259,8 +1382,10 @@ private slots:
         QTest::newRow("Return in A") << "Число A" << int(Qt::Key_Return) << true << false;
         QTest::newRow("keypad Enter in B") << "Число B" << int(Qt::Key_Enter) << true << false;
         QTest::newRow("Return in C") << "Число C" << int(Qt::Key_Return) << true << false;
-        QTest::newRow("Return in the repetitions") << "Число повторений" << int(Qt::Key_Return) << false << true;
-        QTest::newRow("keypad Enter in the repetitions") << "Число повторений" << int(Qt::Key_Enter) << false << true;
+        QTest::newRow("Return in the repetitions")
+            << "Число повторений" << int(Qt::Key_Return) << false << true;
+        QTest::newRow("keypad Enter in the repetitions")
+            << "Число повторений" << int(Qt::Key_Enter) << false << true;
         QTest::newRow("Return in the answer") << "Ответ" << int(Qt::Key_Return) << false << false;
     }
 
@@ -1290,9 +1415,13 @@ private slots:
         // (10^313 - 1)^2 = 10^626 - 2 * 10^313 + 1: 626 digits.
         const QString nines(313, u'9');
         const QString square = QString(312, u'9') + u'8' + QString(312, u'0') + u'1';
-        QTest::newRow("product, calculated") << "Умножить" << "Вычислить" << nines << nines << "Ответ" << square;
-        QTest::newRow("product, timed") << "Умножить" << "Время выполнения" << nines << nines << "Ответ" << square;
-        QTest::newRow("quotient") << "Целочисленное деление" << "Вычислить" << QString(626, u'9') << "3"
+        QTest::newRow("product, calculated") << "Умножить"
+                                             << "Вычислить" << nines << nines << "Ответ" << square;
+        QTest::newRow("product, timed")
+            << "Умножить"
+            << "Время выполнения" << nines << nines << "Ответ" << square;
+        QTest::newRow("quotient") << "Целочисленное деление"
+                                  << "Вычислить" << QString(626, u'9') << "3"
                                   << "Частное" << QString(626, u'3');
     }
 
@@ -1340,12 +1469,17 @@ private slots:
         // 626 digits: 2 in the first group, then 208 groups of three.
         QString digits;
         for (int i = 0; i < 626; ++i) digits += QChar(u'0' + (i * 7 + 3) % 10);
-        QTest::newRow("A") << "Число A" << "Сложить" << digits << "Число A: 626 цифр";
-        QTest::newRow("B") << "Число B" << "Сложить" << QString(301, u'5') << "Число B: 301 цифра";
-        QTest::newRow("C") << "Число C" << "Сложить" << QStringLiteral("1234") << "Число C: 4 цифры";
+        QTest::newRow("A") << "Число A"
+                           << "Сложить" << digits << "Число A: 626 цифр";
+        QTest::newRow("B") << "Число B"
+                           << "Сложить" << QString(301, u'5') << "Число B: 301 цифра";
+        QTest::newRow("C") << "Число C"
+                           << "Сложить" << QStringLiteral("1234") << "Число C: 4 цифры";
         // 10^626 - 1 + 0: the answer's 626 nines; the quotient's 313 of them.
-        QTest::newRow("answer") << "Ответ" << "Сложить" << QString(626, u'9') << "Ответ: 626 цифр";
-        QTest::newRow("quotient") << "Частное" << "Целочисленное деление" << QString(626, u'9')
+        QTest::newRow("answer") << "Ответ"
+                                << "Сложить" << QString(626, u'9') << "Ответ: 626 цифр";
+        QTest::newRow("quotient") << "Частное"
+                                  << "Целочисленное деление" << QString(626, u'9')
                                   << "Частное: 626 цифр";
     }
 
@@ -1378,13 +1512,16 @@ private slots:
         QVERIFY(window != nullptr);
         QCOMPARE(window->windowTitle(), QStringLiteral("Число целиком"));
         QCOMPARE(edit->text(), number);  // opening it changed nothing
-        QCOMPARE(Accessible<QLabel>(window, QAccessible::StaticText, "Число цифр")->text(), heading);
+        QCOMPARE(Accessible<QLabel>(window, QAccessible::StaticText, "Число цифр")->text(),
+                 heading);
         auto* view = Accessible<QPlainTextEdit>(window, QAccessible::EditableText, "Цифры числа");
         QVERIFY(view->isReadOnly());
         const QString shown = view->toPlainText();
         QCOMPARE(QString(shown).remove(u' '), number);
         const qsizetype lead = number.size() % 3 == 0 ? 3 : number.size() % 3;
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{%1}( \\d{3})*$").arg(lead)).match(shown).hasMatch(),
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{%1}( \\d{3})*$").arg(lead))
+                     .match(shown)
+                     .hasMatch(),
                  qPrintable(shown));
         // Wrapped to the window's width: no line wider than the view.
         view->setFocus();
@@ -1432,7 +1569,8 @@ private slots:
     void qtTextsInRussian() {
         const TMenuSeen menu = ContextMenu(Field("Число A"));
         for (const char* entry : {"Отменить действие", "Копировать", "Вставить", "Выделить всё"})
-            QVERIFY2(menu.texts.contains(QString::fromUtf8(entry)), qPrintable(menu.texts.join(u'|')));
+            QVERIFY2(menu.texts.contains(QString::fromUtf8(entry)),
+                     qPrintable(menu.texts.join(u'|')));
         QVERIFY(!menu.texts.contains("Copy"));
     }
 
@@ -1472,7 +1610,8 @@ private slots:
             {"Задание параметров", int(QAccessible::Grouping), "GroupBox1"},
             {"Выбор действие", int(QAccessible::Grouping), "GroupBox2"},
         };
-        for (const auto& row : rows) QTest::newRow(row.name) << QString(row.name) << row.role << QString(row.control);
+        for (const auto& row : rows)
+            QTest::newRow(row.name) << QString(row.name) << row.role << QString(row.control);
     }
 
     // Every control has a name a screen reader reads, unique within its role,
@@ -1505,8 +1644,8 @@ private slots:
         else
             QCoreApplication::processEvents();  // the change reaches the widgets as posted events
         const QColor black(0, 0, 0), sky(166, 202, 240), grey(212, 208, 200);
-        for (const char* n : {"GroupBox1", "GroupBox2", "Panel1", "Label1", "Label5", "Label9", "RadioButton1",
-                              "RadioButton6"})
+        for (const char* n : {"GroupBox1", "GroupBox2", "Panel1", "Label1", "Label5", "Label9",
+                              "RadioButton1", "RadioButton6"})
             QCOMPARE(Find<QWidget>(n)->palette().color(QPalette::WindowText), black);
         for (const char* n : {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5"}) {
             QCOMPARE(Edit(n)->palette().color(QPalette::Text), black);
@@ -1516,7 +1655,8 @@ private slots:
             QCOMPARE(Edit(n)->palette().color(QPalette::Text), dark.color(QPalette::Text));
             QCOMPARE(Edit(n)->palette().color(QPalette::Base), dark.color(QPalette::Base));
         }
-        QCOMPARE(Find<QWidget>("Button1")->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
+        QCOMPARE(Find<QWidget>("Button1")->palette().color(QPalette::ButtonText),
+                 QColor(255, 0, 0));
 
         // As drawn: dark ink on the sky blue and on the grey.
         Button("Вычислить")->click();
@@ -1528,7 +1668,8 @@ private slots:
         QLineEdit* answer = Field("Ответ");
         const QImage image = answer->grab().toImage();
         const qreal ratio = image.devicePixelRatio();
-        const QRectF inside(QPointF(4, 4) * ratio, QSizeF(answer->width() - 8, answer->height() - 8) * ratio);
+        const QRectF inside(QPointF(4, 4) * ratio,
+                            QSizeF(answer->width() - 8, answer->height() - 8) * ratio);
         QVERIFY(DarkInkOn(image, inside.toRect(), grey));
     }
 
@@ -1619,13 +1760,20 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("conversion") << "'12x' is not a valid integer value"
                                     << "'12x' is not a valid integer value.";
-        QTest::newRow("ends in a stop") << "делитель равен нулю." << "делитель равен нулю.";
-        QTest::newRow("Cyrillic letter") << "ошибка" << "ошибка.";
-        QTest::newRow("digit") << "2^2080" << "2^2080.";
-        QTest::newRow("slash, just above the stop") << "a/" << "a/.";
-        QTest::newRow("bracket, below the stop") << "(2^2080)" << "(2^2080)";
-        QTest::newRow("hyphen, just below the stop") << "a-" << "a-";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("ends in a stop") << "делитель равен нулю."
+                                        << "делитель равен нулю.";
+        QTest::newRow("Cyrillic letter") << "ошибка"
+                                         << "ошибка.";
+        QTest::newRow("digit") << "2^2080"
+                               << "2^2080.";
+        QTest::newRow("slash, just above the stop") << "a/"
+                                                    << "a/.";
+        QTest::newRow("bracket, below the stop") << "(2^2080)"
+                                                 << "(2^2080)";
+        QTest::newRow("hyphen, just below the stop") << "a-"
+                                                     << "a-";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void errorBoxText() {
@@ -1637,11 +1785,16 @@ private slots:
     void titleFromFileName_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("title");
-        QTest::newRow("plain") << "/usr/bin/bigcalc" << "bigcalc";
-        QTest::newRow("cut at the first dot") << "/opt/BigCalc.bin.old" << "Bigcalc";
-        QTest::newRow("first character kept") << "bIGCALC" << "bigcalc";
-        QTest::newRow("Cyrillic") << "/tmp/КАЛЬКУЛЯТОР.EXE" << "Калькулятор";
-        QTest::newRow("dotted directory") << "/home/a.b/Calc" << "Calc";
+        QTest::newRow("plain") << "/usr/bin/bigcalc"
+                               << "bigcalc";
+        QTest::newRow("cut at the first dot") << "/opt/BigCalc.bin.old"
+                                              << "Bigcalc";
+        QTest::newRow("first character kept") << "bIGCALC"
+                                              << "bigcalc";
+        QTest::newRow("Cyrillic") << "/tmp/КАЛЬКУЛЯТОР.EXE"
+                                  << "Калькулятор";
+        QTest::newRow("dotted directory") << "/home/a.b/Calc"
+                                          << "Calc";
     }
 
     void titleFromFileName() {
@@ -1650,7 +1803,9 @@ private slots:
         QCOMPARE(obolochka::TitleFromFileName(path), title);
     }
 
-    void applicationTitle() { QCOMPARE(obolochka::ApplicationTitle(), QStringLiteral("test_window")); }
+    void applicationTitle() {
+        QCOMPARE(obolochka::ApplicationTitle(), QStringLiteral("test_window"));
+    }
 
     // ---- "выход" and Ctrl+Q --------------------------------------------------------------
 

@@ -104,7 +104,8 @@ QString Shown(const QString& text, qsizetype limit = 200) {
             if ((ch.unicode() >= 0x20 && ch.unicode() < 0x7f) || ch.isLetter())
                 out += ch;
             else
-                out += QStringLiteral("\\u%1").arg(static_cast<uint>(ch.unicode()), 4, 16, QChar(u'0'));
+                out += QStringLiteral("\\u%1").arg(static_cast<uint>(ch.unicode()), 4, 16,
+                                                   QChar(u'0'));
         }
         return out;
     };
@@ -184,7 +185,8 @@ TOutcome Calculation(Op op, const QString& ta, const QString& tb, const QString&
 // comparing.
 TOutcome Timing(Op op, const QString& ta, const QString& tb, const QString& tc,
                 const QString& repetitions) {
-    if (repetitions.isEmpty() || !AllDigits(repetitions)) return {ConversionBox(repetitions), {}, {}};
+    if (repetitions.isEmpty() || !AllDigits(repetitions))
+        return {ConversionBox(repetitions), {}, {}};
     const TOutcome once = Calculation(op, ta, tb, tc);
     if (!once.box.isEmpty()) return once;
     if (repetitions.toInt() == 0 || op == Op::Compare)
@@ -228,22 +230,21 @@ QString CodePoint(char32_t cp) { return QString::fromUcs4(&cp, 1); }
 
 // The kinds of characters a text is made of.
 enum class TKind {
-    Digit,       // "0".."9"
-    Ascii,       // printable ASCII but digits
+    Digit,  // "0".."9"
+    Ascii,  // printable ASCII but digits
     Cyrillic,
-    OtherDigit,  // digits and number signs of other scripts and forms
-    Emoji,       // pictographs, some as sequences
-    Invisible,   // combining marks, format characters, other spaces
-    OtherScript, // Hebrew, Arabic, Greek, CJK
-    Control      // tab, newline, escape, delete, NUL (pasted only)
+    OtherDigit,   // digits and number signs of other scripts and forms
+    Emoji,        // pictographs, some as sequences
+    Invisible,    // combining marks, format characters, other spaces
+    OtherScript,  // Hebrew, Arabic, Greek, CJK
+    Control       // tab, newline, escape, delete, NUL (pasted only)
 };
 
 // One character (or one sequence that a keyboard or input method sends as a
 // whole) of a kind. With asciiDigits false no piece holds "0".."9".
 QString Piece(TRandom& r, TKind kind, bool asciiDigits = true) {
     switch (kind) {
-        case TKind::Digit:
-            return QString(QChar(u'0' + r.Below(10)));
+        case TKind::Digit: return QString(QChar(u'0' + r.Below(10)));
         case TKind::Ascii: {
             QChar ch;
             do ch = QChar(static_cast<char16_t>(r.Between(0x20, 0x7e)));
@@ -254,7 +255,7 @@ QString Piece(TRandom& r, TKind kind, bool asciiDigits = true) {
             if (r.Chance(5)) return QString(QChar(r.Chance(50) ? u'\u0401' : u'\u0451'));
             return QString(QChar(static_cast<char16_t>(0x0410 + r.Below(64))));
         case TKind::OtherDigit: {
-            static const char32_t starts[] = {0x0660, 0x06F0, 0x0966, 0x09E6, 0x0E50, 0xFF10,
+            static const char32_t starts[] = {0x0660,  0x06F0,  0x0966, 0x09E6, 0x0E50, 0xFF10,
                                               0x1D7CE, 0x1D7D8, 0x2080, 0x2460, 0x2160};
             const char32_t start = starts[r.Below(static_cast<int>(std::size(starts)))];
             if (r.Chance(10)) {
@@ -281,14 +282,14 @@ QString Piece(TRandom& r, TKind kind, bool asciiDigits = true) {
             return QString(QChar(format[r.Below(static_cast<int>(std::size(format)))]));
         }
         case TKind::OtherScript: {
-            static const char16_t starts[] = {u'\u05D0', u'\u0627', u'\u0391', u'\u4E00',
-                                              u'\u0E01', u'\u3041'};
+            static const char16_t starts[] = {u'\u05D0', u'\u0627', u'\u0391',
+                                              u'\u4E00', u'\u0E01', u'\u3041'};
             const int which = r.Below(static_cast<int>(std::size(starts)));
             return QString(QChar(static_cast<char16_t>(starts[which] + r.Below(20))));
         }
         case TKind::Control: {
-            static const char16_t controls[] = {u'\t', u'\n', u'\r', u'\x0b', u'\x1b', u'\x7f',
-                                                u'\x01', u'\0', u'\u2028', u'\u0085'};
+            static const char16_t controls[] = {u'\t',   u'\n',   u'\r', u'\x0b',   u'\x1b',
+                                                u'\x7f', u'\x01', u'\0', u'\u2028', u'\u0085'};
             return QString(QChar(controls[r.Below(static_cast<int>(std::size(controls)))]));
         }
     }
@@ -297,9 +298,9 @@ QString Piece(TRandom& r, TKind kind, bool asciiDigits = true) {
 
 TKind RandomKind(TRandom& r, int digitShare, bool controls) {
     if (r.Chance(digitShare)) return TKind::Digit;
-    const TKind others[] = {TKind::Ascii,     TKind::Ascii,       TKind::Cyrillic,
-                            TKind::OtherDigit, TKind::OtherDigit, TKind::Emoji,
-                            TKind::Invisible, TKind::OtherScript, TKind::Control};
+    const TKind others[] = {TKind::Ascii,      TKind::Ascii,       TKind::Cyrillic,
+                            TKind::OtherDigit, TKind::OtherDigit,  TKind::Emoji,
+                            TKind::Invisible,  TKind::OtherScript, TKind::Control};
     const int count = controls ? 9 : 8;
     return others[r.Below(count)];
 }
@@ -354,8 +355,7 @@ QString RandomDigits(TRandom& r, int length, bool leadingZeros) {
 // A decimal text for a number field: mostly of sane sizes, sometimes of
 // 600-700 digits or next to 2^2080, now and then with leading zeros.
 QString NumberText(TRandom& r, bool shortOnly = false) {
-    const int size =
-        shortOnly ? r.Weighted({5, 30, 60}) : r.Weighted({4, 25, 40, 18, 6, 7});
+    const int size = shortOnly ? r.Weighted({5, 30, 60}) : r.Weighted({4, 25, 40, 18, 6, 7});
     QString text;
     switch (size) {
         case 0: return {};
@@ -425,13 +425,14 @@ private:
 struct TKey {
     Qt::Key key = Qt::Key_unknown;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
-    QString text;         // for characters: what the key types
+    QString text;                // for characters: what the key types
     const char* name = nullptr;  // for other keys
-    bool modelled = true;  // false for undo and redo, which the mirror cannot repeat
+    bool modelled = true;        // false for undo and redo, which the mirror cannot repeat
 
     QString Describe() const {
         if (key == Qt::Key_V && modifiers == Qt::ControlModifier)
-            return "Ctrl+V (the clipboard holding " + Shown(QApplication::clipboard()->text(), 80) + ')';
+            return "Ctrl+V (the clipboard holding " + Shown(QApplication::clipboard()->text(), 80) +
+                   ')';
         if (name != nullptr) return QString::fromLatin1(name);
         return "type " + Shown(text);
     }
@@ -565,7 +566,8 @@ private:
               const std::function<std::vector<QString>()>& expectedAfter = nullptr,
               const std::function<void()>& checkResults = nullptr) {
         step_ = description;
-        recent_.push_back(QStringLiteral("%1.%2 %3").arg(action_).arg(stats.steps).arg(description));
+        recent_.push_back(
+            QStringLiteral("%1.%2 %3").arg(action_).arg(stats.steps).arg(description));
         if (recent_.size() > 16) recent_.pop_front();
         if (verbose_) {
             std::printf("%lld.%lld %s\n", action_, stats.steps, qPrintable(description));
@@ -583,12 +585,14 @@ private:
         // A run long enough to show its progress ends in its report, which
         // the user reads and closes.
         if (QWidget* modal = QApplication::activeModalWidget();
-            modal != nullptr && modal->accessibleName() == QStringLiteral("Итог измерения времени")) {
+            modal != nullptr &&
+            modal->accessibleName() == QStringLiteral("Итог измерения времени")) {
             QPointer<QWidget> report(modal);
             for (auto* button : modal->findChildren<QPushButton*>())
                 if (button->isVisible() && button->accessibleName() == QStringLiteral("Закрыть"))
                     button->click();
-            if (!report.isNull() && report->isVisible()) Fail("the report of a timing run does not close");
+            if (!report.isNull() && report->isVisible())
+                Fail("the report of a timing run does not close");
             ++stats.reports;
         }
         if (QWidget* modal = QApplication::activeModalWidget())
@@ -596,8 +600,7 @@ private:
         std::vector<TShownBox> shown(closer_.boxes.begin() + static_cast<std::ptrdiff_t>(before),
                                      closer_.boxes.end());
         bool same = shown.size() == expected.size();
-        for (std::size_t i = 0; same && i < shown.size(); ++i)
-            same = shown[i].text == expected[i];
+        for (std::size_t i = 0; same && i < shown.size(); ++i) same = shown[i].text == expected[i];
         if (!same) {
             QString what = QStringLiteral("expected %1 error box(es)").arg(expected.size());
             for (const QString& e : expected) what += "\n    expected " + Shown(e, 400);
@@ -606,7 +609,8 @@ private:
         }
         for (const TShownBox& s : shown) {
             if (s.title != kTitle) Fail("an error box titled " + Shown(s.title));
-            if (s.icon != QMessageBox::Critical || s.buttons != QMessageBox::StandardButtons(QMessageBox::Ok))
+            if (s.icon != QMessageBox::Critical ||
+                s.buttons != QMessageBox::StandardButtons(QMessageBox::Ok))
                 Fail("an error box without the stop icon and one OK button: " + Shown(s.text));
             if (s.text == kEmptyConversion) ++stats.emptyRepetitionBoxes;
         }
@@ -618,7 +622,8 @@ private:
         for (const TField& f : fields_) {
             const QString text = f.edit->text();
             if (f.count != nullptr) {
-                if (!AllDigits(text)) Fail(QStringLiteral("field %1 holds %2").arg(f.name, Shown(text)));
+                if (!AllDigits(text))
+                    Fail(QStringLiteral("field %1 holds %2").arg(f.name, Shown(text)));
                 const QString count = QString::number(text.size());
                 if (f.count->text() != count)
                     Fail(QStringLiteral("the count of %1 reads %2, its field holds %3 characters")
@@ -635,10 +640,11 @@ private:
         if (checked != 1) Fail(QStringLiteral("%1 radio buttons are checked").arg(checked));
         const Op op = CheckedOperation();
         const bool showsC = op != Op::Div && op != Op::Compare;
-        const QString caption = op == Op::Div ? QStringLiteral("Ответ:  остаток и частное")
-                                              : QStringLiteral("Ответ:");
+        const QString caption =
+            op == Op::Div ? QStringLiteral("Ответ:  остаток и частное") : QStringLiteral("Ответ:");
         if (Edit("Edit3")->isVisible() != showsC || Find<QLabel>("Label3")->isVisible() != showsC ||
-            Edit("Edit5")->isVisible() != (op == Op::Div) || Find<QLabel>("Label5")->text() != caption)
+            Edit("Edit5")->isVisible() != (op == Op::Div) ||
+            Find<QLabel>("Label5")->text() != caption)
             Fail(QStringLiteral("the window does not show operation %1 as chosen (C %2, second "
                                 "result %3, caption %4)")
                      .arg(static_cast<int>(op))
@@ -661,7 +667,9 @@ private:
     static QString Caret(const QLineEdit* edit) {
         QString where = QStringLiteral(", caret %1").arg(edit->cursorPosition());
         if (edit->hasSelectedText())
-            where += QStringLiteral(", selection %1..%2").arg(edit->selectionStart()).arg(edit->selectionEnd());
+            where += QStringLiteral(", selection %1..%2")
+                         .arg(edit->selectionStart())
+                         .arg(edit->selectionEnd());
         return where;
     }
 
@@ -679,8 +687,9 @@ private:
             rawCursor = mirror_->cursorPosition();
         }
         ++stats.keystrokes;
-        const QString description = QStringLiteral("%1 into %2 (holding %3%4)")
-                                        .arg(key.Describe(), f.name, Shown(before, 60), Caret(f.edit));
+        const QString description =
+            QStringLiteral("%1 into %2 (holding %3%4)")
+                .arg(key.Describe(), f.name, Shown(before, 60), Caret(f.edit));
         Edited(f, description, before, raw, rawCursor, [&] { Press(f.edit, key); });
     }
 
@@ -725,7 +734,8 @@ private:
         // A redo can also leave a selection that starts before the text (the
         // same in any line edit: "9" selected, type 7 and 3, undo, redo, and
         // typing 8 gives 87).
-        return !edit->hasSelectedText() || (edit->selectionStart() >= 0 && edit->selectionEnd() <= length);
+        return !edit->hasSelectedText() ||
+               (edit->selectionStart() >= 0 && edit->selectionEnd() <= length);
     }
 
     // An edit and its check. A number field keeps the digits of the raw text,
@@ -733,7 +743,8 @@ private:
     // repetition count keeps its digits, cut to 1000000; when none are left
     // it shows the box of the empty text and keeps the raw text.
     void Edited(TField& f, const QString& description, const QString& before,
-                const std::optional<QString>& raw, int rawCursor, const std::function<void()>& body) {
+                const std::optional<QString>& raw, int rawCursor,
+                const std::function<void()>& body) {
         const bool repetitions = f.count == nullptr;
         if (!raw.has_value()) {
             // Undo, redo, or an edit from a caret past the end: the repetition
@@ -907,7 +918,9 @@ private:
                     PlaceCaret(f);
                     const int keys = random_.Between(1, 12);
                     for (int i = 0; i < keys; ++i)
-                        Key(f, {how == 2 ? Qt::Key_Backspace : Qt::Key_Delete, Qt::NoModifier, {},
+                        Key(f, {how == 2 ? Qt::Key_Backspace : Qt::Key_Delete,
+                                Qt::NoModifier,
+                                {},
                                 how == 2 ? "Backspace" : "Delete"});
                 }
                 break;
@@ -918,8 +931,11 @@ private:
                 for (int i = 0; i < keys; ++i)
                     Key(f, random_.Chance(60)
                                ? TKey{Qt::Key_Z, Qt::ControlModifier, {}, "Ctrl+Z", false}
-                               : TKey{Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, {},
-                                      "Ctrl+Shift+Z", false});
+                               : TKey{Qt::Key_Z,
+                                      Qt::ControlModifier | Qt::ShiftModifier,
+                                      {},
+                                      "Ctrl+Shift+Z",
+                                      false});
                 break;
             }
             case 5: SwitchOperation(); break;
@@ -946,7 +962,9 @@ private:
         TField& f = RandomField();
         const QPoint at(random_.Between(1, f.edit->width() - 2), f.edit->height() / 2);
         const bool twice = random_.Chance(30);
-        Step(QStringLiteral("%1 on %2 at x %3").arg(twice ? "double click" : "click", f.name).arg(at.x()),
+        Step(QStringLiteral("%1 on %2 at x %3")
+                 .arg(twice ? "double click" : "click", f.name)
+                 .arg(at.x()),
              [&] {
                  if (twice)
                      QTest::mouseDClick(f.edit, Qt::LeftButton, Qt::NoModifier, at);
@@ -973,17 +991,21 @@ private:
                 });
                 const int keys = random_.Between(1, 3);
                 for (int i = 0; i < keys; ++i) {
-                    const Qt::Key arrows[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right};
+                    const Qt::Key arrows[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Left,
+                                              Qt::Key_Right};
                     const Qt::Key arrow = arrows[random_.Below(4)];
                     auto* focused = qobject_cast<QRadioButton*>(QApplication::focusWidget());
                     if (focused == nullptr) break;
-                    Step(QStringLiteral("arrow key %1 on %2").arg(static_cast<int>(arrow)).arg(focused->objectName()),
+                    Step(QStringLiteral("arrow key %1 on %2")
+                             .arg(static_cast<int>(arrow))
+                             .arg(focused->objectName()),
                          [&] { QTest::keyClick(focused, arrow); });
                 }
                 break;
             }
             default:
-                Step("Space on " + target->objectName(), [&] { QTest::keyClick(target, Qt::Key_Space); });
+                Step("Space on " + target->objectName(),
+                     [&] { QTest::keyClick(target, Qt::Key_Space); });
                 break;
         }
         if (CheckedOperation() != was) ++stats.changedBy[how];
@@ -992,7 +1014,8 @@ private:
     // Chooses an operation by clicking its button.
     void Choose(Op op) {
         if (CheckedOperation() == op) return;
-        Step("click " + RadioOf(op)->objectName(), [&] { QTest::mouseClick(RadioOf(op), Qt::LeftButton); });
+        Step("click " + RadioOf(op)->objectName(),
+             [&] { QTest::mouseClick(RadioOf(op), Qt::LeftButton); });
     }
 
     // Puts a number into a field as a user might: typed, pasted among other
@@ -1017,7 +1040,8 @@ private:
     // Numbers for an operation: mostly each on its own, sometimes made to meet
     // the operation's edges and refusals.
     void PrepareOperands(Op op) {
-        QString a = NumberText(random_), b = NumberText(random_, op == Op::Pow && random_.Chance(85)),
+        QString a = NumberText(random_),
+                b = NumberText(random_, op == Op::Pow && random_.Chance(85)),
                 c = NumberText(random_);
         if (random_.Chance(35)) SpecialOperands(op, a, b, c);
         TField& fc = fields_[2];
@@ -1033,7 +1057,9 @@ private:
     }
 
     void SpecialOperands(Op op, QString& a, QString& b, QString& c) {
-        const auto big = [&] { return Value(RandomDigits(random_, random_.Between(600, 626), false)); };
+        const auto big = [&] {
+            return Value(RandomDigits(random_, random_.Between(600, 626), false));
+        };
         const auto small = [&] { return mpz_class(random_.Below(1000)); };
         const auto zero = [&] { return QString(random_.Below(3), u'0'); };
         switch (op) {
@@ -1065,19 +1091,27 @@ private:
                 break;
             }
             case Op::Div:
-                if (random_.Chance(50)) b = zero();
-                else if (random_.Chance(50)) a = Decimal(Value(b) * small());
-                else a = Decimal(kLimit - 1);
+                if (random_.Chance(50))
+                    b = zero();
+                else if (random_.Chance(50))
+                    a = Decimal(Value(b) * small());
+                else
+                    a = Decimal(kLimit - 1);
                 break;
             case Op::Pow:
                 if (random_.Chance(60)) c = zero();
-                if (random_.Chance(40)) b = zero();
-                else if (random_.Chance(30)) c = QStringLiteral("1");
+                if (random_.Chance(40))
+                    b = zero();
+                else if (random_.Chance(30))
+                    c = QStringLiteral("1");
                 break;
             case Op::MulMod:
-                if (random_.Chance(60)) c = zero();
-                else if (random_.Chance(50)) c = QStringLiteral("1");
-                else a = Decimal(kLimit - 1);
+                if (random_.Chance(60))
+                    c = zero();
+                else if (random_.Chance(50))
+                    c = QStringLiteral("1");
+                else
+                    a = Decimal(kLimit - 1);
                 break;
             case Op::Compare:
                 b = random_.Chance(60) ? QString(random_.Below(4), u'0') + a
@@ -1119,8 +1153,8 @@ private:
         const QString first = Edit("Edit4")->text(), second = Edit("Edit5")->text();
         if (first != expected.first || second != expected.second)
             Fail(QStringLiteral("%1 shows %2 and %3, expected %4 and %5")
-                     .arg(what, Shown(first, 1400), Shown(second, 1400), Shown(expected.first, 1400),
-                          Shown(expected.second, 1400)));
+                     .arg(what, Shown(first, 1400), Shown(second, 1400),
+                          Shown(expected.first, 1400), Shown(expected.second, 1400)));
         if (first != shownFirst_ && Edit("Edit4")->cursorPosition() != 0)
             Fail("a new first result is not shown from its first digit");
         shownFirst_ = first;
@@ -1155,9 +1189,9 @@ private:
         // A refused calculation empties both results; one that is not
         // refused shows its results.
         QString how;
-        Step(what, [&] { how = PressCommand(false); }, boxes, nullptr, [&] {
-            Shows(expected, what + ' ' + how);
-        });
+        Step(
+            what, [&] { how = PressCommand(false); }, boxes, nullptr,
+            [&] { Shows(expected, what + ' ' + how); });
         if (expected.box.isEmpty()) {
             ++stats.calculations;
             ++stats.calculationsBy[static_cast<std::size_t>(op)];
@@ -1178,7 +1212,9 @@ private:
         switch (random_.Weighted({45, 25, 10, 10, 10})) {
             case 0:
                 SelectAll(f);
-                TypeText(f, random_.Chance(20) ? QString(random_.Between(1, 7 - int(n.size())), u'0') + n : n);
+                TypeText(f, random_.Chance(20)
+                                ? QString(random_.Between(1, 7 - int(n.size())), u'0') + n
+                                : n);
                 break;
             case 1:
                 SelectAll(f);
@@ -1202,7 +1238,9 @@ private:
         }
         const QString now = f.edit->text();
         if (HasDigit(now) && now.toInt() > most)
-            Fail(QStringLiteral("the repetition count was to be at most %1 and holds %2").arg(most).arg(now));
+            Fail(QStringLiteral("the repetition count was to be at most %1 and holds %2")
+                     .arg(most)
+                     .arg(now));
     }
 
     void Time(bool prepare) {
@@ -1212,24 +1250,26 @@ private:
         const QString repetitions = Edit("Edit10")->text();
         const TOutcome expected = Timing(op, Edit("Edit1")->text(), Edit("Edit2")->text(),
                                          Edit("Edit3")->text(), repetitions);
-        const QString what =
-            QStringLiteral("Время выполнения %1 times with %2").arg(Shown(repetitions), Operands(op));
+        const QString what = QStringLiteral("Время выполнения %1 times with %2")
+                                 .arg(Shown(repetitions), Operands(op));
         std::vector<QString> boxes;
         if (!expected.box.isEmpty()) boxes.push_back(expected.box);
         // The command returns when the run has ended. A refusal empties both
         // results and the time; a repetition text that is no number leaves
         // them as they were, which the rules check.
         QString how;
-        Step(what, [&] { how = PressCommand(true); }, boxes, nullptr, [&] {
-            if (expected.box.isEmpty()) {
-                ShowsTiming(expected, what + ' ' + how);
-            } else if (!expected.box.startsWith(u'\'')) {
-                Shows(expected, what + ' ' + how);
-                if (!Edit("Edit9")->text().isEmpty())
-                    Fail(what + ": the refusal left the time " + Shown(Edit("Edit9")->text()));
-                shownTime_.clear();
-            }
-        });
+        Step(
+            what, [&] { how = PressCommand(true); }, boxes, nullptr,
+            [&] {
+                if (expected.box.isEmpty()) {
+                    ShowsTiming(expected, what + ' ' + how);
+                } else if (!expected.box.startsWith(u'\'')) {
+                    Shows(expected, what + ' ' + how);
+                    if (!Edit("Edit9")->text().isEmpty())
+                        Fail(what + ": the refusal left the time " + Shown(Edit("Edit9")->text()));
+                    shownTime_.clear();
+                }
+            });
         if (!expected.box.isEmpty()) {
             ++(expected.box.startsWith(u'\'') ? stats.conversionErrors : stats.timingRefusals);
         } else {
@@ -1248,16 +1288,19 @@ private:
         PutNumber(fields_[1], b);
         PutNumber(fields_[2], c);
         const TOutcome sum = {{}, Q(expected::kStoredSum), c};
-        Step("final Вычислить", [&] { QTest::mouseClick(Find<QPushButton>("Button1"), Qt::LeftButton); },
-             {}, nullptr, [&] { Shows(sum, "the final sum"); });
+        Step(
+            "final Вычислить",
+            [&] { QTest::mouseClick(Find<QPushButton>("Button1"), Qt::LeftButton); }, {}, nullptr,
+            [&] { Shows(sum, "the final sum"); });
         Choose(Op::Div);
         TField& f = Repetitions();
         SelectAll(f);
         TypeText(f, QStringLiteral("3"));
         const TOutcome division = {{}, Q(expected::kStoredRemainder), Q(expected::kStoredQuotient)};
-        Step("final Время выполнения",
-             [&] { QTest::mouseClick(Find<QPushButton>("Button5"), Qt::LeftButton); }, {}, nullptr,
-             [&] { ShowsTiming(division, "the final division"); });
+        Step(
+            "final Время выполнения",
+            [&] { QTest::mouseClick(Find<QPushButton>("Button5"), Qt::LeftButton); }, {}, nullptr,
+            [&] { ShowsTiming(division, "the final division"); });
     }
 
     const std::uint64_t seed_;
@@ -1313,18 +1356,17 @@ private slots:
         if (!seeded) seed = std::random_device{}() * 0x100000000ull + std::random_device{}();
         const long long actions = ActionCount();
         const bool verbose = qEnvironmentVariableIntValue("BIGCALC_ABUSE_VERBOSE") != 0;
-        std::printf("test_window_abuse: seed %llu (BIGCALC_SEED repeats it), %lld actions "
-                    "(BIGCALC_ABUSE_ACTIONS)\n",
-                    static_cast<unsigned long long>(seed), actions);
+        std::printf(
+            "test_window_abuse: seed %llu (BIGCALC_SEED repeats it), %lld actions "
+            "(BIGCALC_ABUSE_ACTIONS)\n",
+            static_cast<unsigned long long>(seed), actions);
         std::fflush(stdout);
 
         const auto started = std::chrono::steady_clock::now();
         TAbuse abuse(seed, actions, verbose);
         try {
             abuse.Run();
-        } catch (const EAbuseFailure& failure) {
-            QFAIL(failure.what());
-        }
+        } catch (const EAbuseFailure& failure) { QFAIL(failure.what()); }
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         const TStats& s = abuse.stats;
@@ -1339,9 +1381,10 @@ private slots:
             s.pastes, s.inserts, s.longPastes, s.switches, s.calculations, s.calculationRefusals,
             s.timings, s.timingRefusals, s.conversionErrors, s.boxes, s.emptyRepetitionBoxes,
             s.reports);
-        std::printf("test_window_abuse: the operation changed %lld times by a click, %lld by the "
-                    "arrow keys, %lld by Space\n",
-                    s.changedBy[0], s.changedBy[1], s.changedBy[2]);
+        std::printf(
+            "test_window_abuse: the operation changed %lld times by a click, %lld by the "
+            "arrow keys, %lld by Space\n",
+            s.changedBy[0], s.changedBy[1], s.changedBy[2]);
         std::printf("test_window_abuse: shown results by operation (calculations / timing runs):");
         for (int op : {1, 2, 3, 7, 4, 5, 6})
             std::printf(" %s %lld / %lld;", obolochka::OperationRow(static_cast<Op>(op)).caption,

@@ -27,9 +27,7 @@ TEST(StrToInt, RefusesWithTheConversionMessage) {
         try {
             rtl::StrToInt(c.text);
             ADD_FAILURE() << "no error for '" << c.text << "'";
-        } catch (const rtl::EConvertError& e) {
-            EXPECT_STREQ(e.what(), c.message);
-        }
+        } catch (const rtl::EConvertError& e) { EXPECT_STREQ(e.what(), c.message); }
     }
 }
 

@@ -86,14 +86,14 @@ std::string CompareDiff(const TBigNum& a, const TBigNum& b, int want) {
     return in.Diff();
 }
 
-std::string AddModDiff(const TBigNum& a, const TBigNum& b, const TBigNum& c,
-                       TGuarded<TBigNum>& s, const mpz_class& want) {
+std::string AddModDiff(const TBigNum& a, const TBigNum& b, const TBigNum& c, TGuarded<TBigNum>& s,
+                       const mpz_class& want) {
     const TInputs in(a, b, c);
     return TooLargeOrValue("S", s, want, in, [&] { AddMod(a, b, c, s.rec); });
 }
 
-std::string SubModDiff(const TBigNum& a, const TBigNum& b, const TBigNum& c,
-                       TGuarded<TBigNum>& d, const mpz_class& want, int count) {
+std::string SubModDiff(const TBigNum& a, const TBigNum& b, const TBigNum& c, TGuarded<TBigNum>& d,
+                       const mpz_class& want, int count) {
     const TInputs in(a, b, c);
     const TOutcome o = Run([&] { SubMod(a, b, c, d.rec); });
     RETURN_DIFF(std::string("guards around D"), GuardsDiff(d));
@@ -115,8 +115,8 @@ std::string MulProductDiff(const TBigNum& a, const TBigNum& b, const TBigNum& c,
     return {};
 }
 
-std::string MulShortDiff(const TBigNum& a, const TBigNum& b, const TBigNum& c,
-                         TGuarded<TBigNum>& p, const mpz_class& want) {
+std::string MulShortDiff(const TBigNum& a, const TBigNum& b, const TBigNum& c, TGuarded<TBigNum>& p,
+                         const mpz_class& want) {
     const TInputs in(a, b, c);
     return TooLargeOrValue("P", p, want, in, [&] { MulShort(a, b, c, p.rec); });
 }
@@ -168,14 +168,14 @@ std::string ReduceProductDiff(TGuarded<TBigProduct>& u, const TBigNum& v, int s,
     return {};
 }
 
-std::string MulModDiff(const TBigNum& a, const TBigNum& b, const TBigNum& c,
-                       TGuarded<TBigNum>& out, const mpz_class& want) {
+std::string MulModDiff(const TBigNum& a, const TBigNum& b, const TBigNum& c, TGuarded<TBigNum>& out,
+                       const mpz_class& want) {
     const TInputs in(a, b, c);
     return RefusalOrValue(out, ValueOf(c) == 0, want, in, [&] { MulMod(a, b, c, out.rec); });
 }
 
-std::string PowModDiff(const TBigNum& a, const TBigNum& b, const TBigNum& c,
-                       TGuarded<TBigNum>& out, const mpz_class& want) {
+std::string PowModDiff(const TBigNum& a, const TBigNum& b, const TBigNum& c, TGuarded<TBigNum>& out,
+                       const mpz_class& want) {
     const TInputs in(a, b, c);
     return RefusalOrValue(out, ValueOf(b) != 0 && ValueOf(c) == 0, want, in,
                           [&] { PowMod(a, b, c, out.rec); });

@@ -27,12 +27,12 @@ std::string CompareDiff(const TBigNum& a, const TBigNum& b, int want);
 
 // AddMod(A, B, C, S): S holds want; a want of 2^2080 or more is refused with
 // TooLarge, S left zero.
-std::string AddModDiff(const TBigNum& a, const TBigNum& b, const TBigNum& c,
-                       TGuarded<TBigNum>& s, const mpz_class& want);
+std::string AddModDiff(const TBigNum& a, const TBigNum& b, const TBigNum& c, TGuarded<TBigNum>& s,
+                       const mpz_class& want);
 
 // SubMod(A, B, C, D): D holds want in `count` limbs (not shortened).
-std::string SubModDiff(const TBigNum& a, const TBigNum& b, const TBigNum& c,
-                       TGuarded<TBigNum>& d, const mpz_class& want, int count);
+std::string SubModDiff(const TBigNum& a, const TBigNum& b, const TBigNum& c, TGuarded<TBigNum>& d,
+                       const mpz_class& want, int count);
 
 // MulProduct(A, B, C, P): P holds want; C is ignored and comes back as it was.
 std::string MulProductDiff(const TBigNum& a, const TBigNum& b, const TBigNum& c,
@@ -40,8 +40,8 @@ std::string MulProductDiff(const TBigNum& a, const TBigNum& b, const TBigNum& c,
 
 // MulShort(A, B, C, P): P holds want; a want of 2^2080 or more is refused
 // with TooLarge, P left zero.
-std::string MulShortDiff(const TBigNum& a, const TBigNum& b, const TBigNum& c,
-                         TGuarded<TBigNum>& p, const mpz_class& want);
+std::string MulShortDiff(const TBigNum& a, const TBigNum& b, const TBigNum& c, TGuarded<TBigNum>& p,
+                         const mpz_class& want);
 
 // DivMod(A, B, Q, R) with Q and R distinct, either possibly A's or B's
 // record: Q holds q and R holds r; a record shared with no output comes back
@@ -56,13 +56,13 @@ std::string ReduceProductDiff(TGuarded<TBigProduct>& u, const TBigNum& v, int s,
 
 // MulMod(A, B, C, Out): Out holds want; C = 0 is refused with ZeroDivisor,
 // Out unchanged.
-std::string MulModDiff(const TBigNum& a, const TBigNum& b, const TBigNum& c,
-                       TGuarded<TBigNum>& out, const mpz_class& want);
+std::string MulModDiff(const TBigNum& a, const TBigNum& b, const TBigNum& c, TGuarded<TBigNum>& out,
+                       const mpz_class& want);
 
 // PowMod(A, B, C, Out): Out holds want (1 for B = 0); C = 0 with B != 0 is
 // refused with ZeroDivisor, Out unchanged.
-std::string PowModDiff(const TBigNum& a, const TBigNum& b, const TBigNum& c,
-                       TGuarded<TBigNum>& out, const mpz_class& want);
+std::string PowModDiff(const TBigNum& a, const TBigNum& b, const TBigNum& c, TGuarded<TBigNum>& out,
+                       const mpz_class& want);
 
 // ShiftLeftInPlace(s, N): N holds want with its count unchanged.
 std::string ShiftLeftDiff(TGuarded<TBigNum>& n, int s, const mpz_class& want);

@@ -48,9 +48,9 @@ inline constexpr std::string_view kEmptyConversion = "'' is not a valid integer 
 inline std::string Digits(std::size_t n) {
     const std::size_t lastTwo = n % 100, last = n % 10;
     const bool teen = lastTwo >= 11 && lastTwo <= 14;
-    const char* word = !teen && last == 1                 ? "цифра"
+    const char* word = !teen && last == 1                ? "цифра"
                        : !teen && last >= 2 && last <= 4 ? "цифры"
-                                                          : "цифр";
+                                                         : "цифр";
     return std::to_string(n) + " " + word;
 }
 

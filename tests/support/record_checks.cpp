@@ -17,12 +17,9 @@ namespace {
 
 const char* AliasNote(TAlias alias) {
     switch (alias) {
-        case TAlias::None:
-            return "";
-        case TAlias::AB:
-            return ", A passed as A and B";
-        case TAlias::All:
-            return ", A passed as A, B and C";
+        case TAlias::None: return "";
+        case TAlias::AB: return ", A passed as A and B";
+        case TAlias::All: return ", A passed as A, B and C";
     }
     return "";
 }
@@ -112,7 +109,7 @@ AssertionResult CheckMulProductOnce(const mpz_class& a, const mpz_class& b, bool
     TGuarded<TBigProduct> p;
     rnd.FillJunk(p.rec);
     return CallVerdict(call, support::MulProductDiff(in.a.rec, sameRecord ? in.a.rec : in.b.rec,
-                                                 in.c.rec, p, want));
+                                                     in.c.rec, p, want));
 }
 
 AssertionResult CheckMulShortOnce(const mpz_class& a, const mpz_class& b, bool sameRecord,
@@ -123,8 +120,8 @@ AssertionResult CheckMulShortOnce(const mpz_class& a, const mpz_class& b, bool s
     TGuardedInputs in(a, b, rnd.Limbs(rnd.Between(1, kMaxLimbs)));  // C is ignored
     TGuarded<TBigNum> p;
     rnd.FillJunk(p.rec);
-    return CallVerdict(call, support::MulShortDiff(in.a.rec, sameRecord ? in.a.rec : in.b.rec,
-                                               in.c.rec, p, want));
+    return CallVerdict(
+        call, support::MulShortDiff(in.a.rec, sameRecord ? in.a.rec : in.b.rec, in.c.rec, p, want));
 }
 
 AssertionResult CheckDivModOnce(const mpz_class& a, const mpz_class& b, const mpz_class& q,
@@ -149,18 +146,10 @@ AssertionResult CheckDivModAliasedOnce(const mpz_class& a, const mpz_class& b, c
     rnd.FillJunk(other.rec);
     std::string diff;
     switch (alias) {
-        case TDivAlias::QuotientInA:
-            diff = support::DivModDiff(ga, gb, ga, other, q, r);
-            break;
-        case TDivAlias::RemainderInA:
-            diff = support::DivModDiff(ga, gb, other, ga, q, r);
-            break;
-        case TDivAlias::QuotientInB:
-            diff = support::DivModDiff(ga, gb, gb, other, q, r);
-            break;
-        case TDivAlias::RemainderInB:
-            diff = support::DivModDiff(ga, gb, other, gb, q, r);
-            break;
+        case TDivAlias::QuotientInA: diff = support::DivModDiff(ga, gb, ga, other, q, r); break;
+        case TDivAlias::RemainderInA: diff = support::DivModDiff(ga, gb, other, ga, q, r); break;
+        case TDivAlias::QuotientInB: diff = support::DivModDiff(ga, gb, gb, other, q, r); break;
+        case TDivAlias::RemainderInB: diff = support::DivModDiff(ga, gb, other, gb, q, r); break;
     }
     return CallVerdict(call, diff);
 }
@@ -200,16 +189,20 @@ AssertionResult CheckModular(const char* routine, const mpz_class& a, const mpz_
 
 AssertionResult CheckMulModOnce(const mpz_class& a, const mpz_class& b, const mpz_class& c,
                                 TAlias alias, const mpz_class& want, TRandom& rnd) {
-    return CheckModular("MulMod", a, b, c, alias, rnd,
-                        [&](const TBigNum& x, const TBigNum& y, const TBigNum& z,
-                            TGuarded<TBigNum>& out) { return support::MulModDiff(x, y, z, out, want); });
+    return CheckModular(
+        "MulMod", a, b, c, alias, rnd,
+        [&](const TBigNum& x, const TBigNum& y, const TBigNum& z, TGuarded<TBigNum>& out) {
+            return support::MulModDiff(x, y, z, out, want);
+        });
 }
 
 AssertionResult CheckPowModOnce(const mpz_class& a, const mpz_class& b, const mpz_class& c,
                                 TAlias alias, const mpz_class& want, TRandom& rnd) {
-    return CheckModular("PowMod", a, b, c, alias, rnd,
-                        [&](const TBigNum& x, const TBigNum& y, const TBigNum& z,
-                            TGuarded<TBigNum>& out) { return support::PowModDiff(x, y, z, out, want); });
+    return CheckModular(
+        "PowMod", a, b, c, alias, rnd,
+        [&](const TBigNum& x, const TBigNum& y, const TBigNum& z, TGuarded<TBigNum>& out) {
+            return support::PowModDiff(x, y, z, out, want);
+        });
 }
 
 AssertionResult CheckShiftLeftOnce(const mpz_class& v, int s, const mpz_class& want) {

@@ -47,8 +47,8 @@ std::string TryStoreWords(const mpz_class& v, int count, std::uint32_t* words, s
     const int needed = LimbCount(v);
     if (count == 0) count = needed;
     if (v < 0 || count < needed || static_cast<std::size_t>(count) >= size)
-        return "a record of " + std::to_string(size - 1) + " limbs cannot hold " + Hex(v) +
-               " in " + std::to_string(count) + " limbs";
+        return "a record of " + std::to_string(size - 1) + " limbs cannot hold " + Hex(v) + " in " +
+               std::to_string(count) + " limbs";
     std::fill(words, words + size, 0u);
     words[0] = static_cast<std::uint32_t>(count);
     mpz_export(words + 1, nullptr, -1, sizeof(std::uint32_t), 0, 0, v.get_mpz_t());
@@ -105,8 +105,8 @@ std::string NormalFormDiff(const std::uint32_t* words, std::size_t size) {
         return "top limb is zero (not in normal form); " + DumpWords(words, size);
     for (std::size_t k = count + 1; k < size; ++k)
         if (words[k] != 0)
-            return "word " + std::to_string(k) + " above the count is " + HexWord(words[k]) +
-                   "; " + DumpWords(words, size);
+            return "word " + std::to_string(k) + " above the count is " + HexWord(words[k]) + "; " +
+                   DumpWords(words, size);
     return {};
 }
 
@@ -147,15 +147,13 @@ std::string GuardsDiffWords(const std::uint32_t* before, const std::uint32_t* af
 
 std::string Describe(const TOutcome& o) {
     switch (o.kind) {
-        case TOutcome::TKind::Returned:
-            return "returned normally";
+        case TOutcome::TKind::Returned: return "returned normally";
         case TOutcome::TKind::Refused:
             return o.refusal == TRefusal::TooLarge ? "refused with EBigNum(TooLarge)"
                                                    : "refused with EBigNum(ZeroDivisor)";
         case TOutcome::TKind::ConvertError:
             return "raised rtl::EConvertError \"" + o.message + "\"";
-        case TOutcome::TKind::OtherException:
-            return "threw " + o.message;
+        case TOutcome::TKind::OtherException: return "threw " + o.message;
     }
     return "?";
 }

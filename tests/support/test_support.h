@@ -23,11 +23,11 @@
 
 namespace bigcalc::support {
 
+using arifmetic::kMaxLimbs;
+using arifmetic::kMaxProductLimbs;
 using arifmetic::TBigNum;
 using arifmetic::TBigProduct;
 using arifmetic::TRefusal;
-using arifmetic::kMaxLimbs;
-using arifmetic::kMaxProductLimbs;
 
 // ---- Values and records ------------------------------------------------------
 
@@ -125,8 +125,7 @@ public:
         // The placement is what the checks rely on: make sure it holds.
         if (reinterpret_cast<std::uintptr_t>(&rec) % 8 != (offset_ != 0 ? 4u : 0u)) std::abort();
     }
-    explicit TGuarded(const TRecord& r, TPlacement where = DefaultPlacement())
-        : TGuarded(where) {
+    explicit TGuarded(const TRecord& r, TPlacement where = DefaultPlacement()) : TGuarded(where) {
         rec = r;
     }
     TGuarded(const TGuarded&) = delete;
@@ -135,9 +134,7 @@ public:
     std::uint32_t* Before() { return words_ + offset_; }
     const std::uint32_t* Before() const { return words_ + offset_; }
     std::uint32_t* After() { return words_ + offset_ + kGuardWords + kRecordWords; }
-    const std::uint32_t* After() const {
-        return words_ + offset_ + kGuardWords + kRecordWords;
-    }
+    const std::uint32_t* After() const { return words_ + offset_ + kGuardWords + kRecordWords; }
 
 private:
     alignas(8) std::uint32_t words_[2 * kGuardWords + kRecordWords + 1];
@@ -148,8 +145,7 @@ public:
 };
 
 // Empty when both guards hold their pattern; otherwise which word was hit.
-std::string GuardsDiffWords(const std::uint32_t* before, const std::uint32_t* after,
-                            std::size_t n);
+std::string GuardsDiffWords(const std::uint32_t* before, const std::uint32_t* after, std::size_t n);
 template <class TRecord>
 std::string GuardsDiff(const TGuarded<TRecord>& g) {
     return GuardsDiffWords(g.Before(), g.After(), TGuarded<TRecord>::kGuardWords);
