@@ -13,7 +13,7 @@ run_packages=(build-essential cmake ninja-build qt6-base-dev qt6-charts-dev libq
               qt6-svg-dev qt6-translations-l10n fonts-liberation2)
 test_packages=(libgtest-dev libgmp-dev libbenchmark-dev libssl-dev libboost-dev
                xvfb xauth x11-apps openbox xdotool clang libclang-rt-14-dev
-               desktop-file-utils)
+               desktop-file-utils clang-format-14)
 
 packages=("${run_packages[@]}")
 [ "${1:-run}" = test ] && packages+=("${test_packages[@]}")

@@ -195,9 +195,12 @@ run_suites() {
     # A test case takes seconds (under a sanitizer a minute or two); one
     # that runs far longer loops on a wrong value, and fails at the timeout.
     local limit=120
+    # A planted run stops at its first failing test: one shows the fault.
+    local stop=--stop-on-failure
+    [ "${configured[$1]:-}" ] || stop=
     [ "$preset" = sanitize ] && limit=600
     [ "$1" = tsan ] && limit=300
-    if (cd "$dir" && timeout 3600 ctest -L "$(labels_of "$1")" -j 2 --timeout "$limit" \
+    if (cd "$dir" && timeout 3600 ctest -L "$(labels_of "$1")" -j 2 --timeout "$limit" $stop \
             >"$tmp/ctest-$1.log" 2>&1); then
         return
     fi

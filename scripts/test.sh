@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the tests need, then builds and runs the tests in the builds
+# Installs what the tests need, checks that the C++ files are formatted as
+# .clang-format says, then builds and runs the tests in the builds
 # of CMakePresets.json, every one with warnings as errors:
 #   test      every test and the benchmark smoke run (RelWithDebInfo)
 #   sanitize  every test under AddressSanitizer and UndefinedBehaviorSanitizer
@@ -15,6 +16,8 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh test
 export QT_QPA_PLATFORM=offscreen
+
+bash scripts/check-format.sh
 
 run_preset() {
     cmake --preset "$1"
