@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QSplitter>
@@ -220,7 +221,12 @@ TMeasureWindow::TMeasureWindow(TMeasureLog* log, QWidget* parent)
     static const bool registered = std::atexit(StopSweepAtExit) == 0;
     (void)registered;
 
-    resize(1100, 900);
+    // At most the screen's free area, less room for the frame, so that the
+    // buttons at the bottom stay within reach on a small screen.
+    QSize size(1100, 900);
+    if (const QScreen* where = screen())
+        size = size.boundedTo(where->availableGeometry().size() - QSize(40, 80));
+    resize(size);
     RebuildChart();
 }
 
