@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -32,10 +31,14 @@
 #include <cstdio>
 #include <memory>
 
+#include "child_run.h"
 #include "measurelog.h"
 #include "measurewindow.h"
 #include "obolochka.h"
 
+using bigcalc::expected::kChildSceneVariable;
+using bigcalc::expected::RunChildScene;
+using bigcalc::expected::TChildRun;
 using obolochka::TEntrySource;
 using obolochka::TEntryState;
 using obolochka::TLogEntry;
@@ -552,17 +555,11 @@ private slots:
 
     void exitDuringSweep() {
         QFETCH(QString, how);
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("BIGCALC_TEST_CHILD", how);
-        const QString asan = env.value("ASAN_OPTIONS");
-        env.insert("ASAN_OPTIONS", asan.isEmpty() ? "detect_leaks=0" : asan + ":detect_leaks=0");
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(child.waitForFinished(60000));
-        const QByteArray out = child.readAllStandardOutput();
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), 0);
+        const TChildRun run = RunChildScene(how);
+        const QByteArray& out = run.out;
+        QVERIFY(run.finished);
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QCOMPARE(run.code, 0);
         QVERIFY2(out.contains("sweeping"), out.constData());
         QVERIFY2(!out.contains("returned"), out.constData());
     }
@@ -606,7 +603,7 @@ int RunExitChild(const QString& how) {
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    const QString child = qEnvironmentVariable("BIGCALC_TEST_CHILD");
+    const QString child = qEnvironmentVariable(kChildSceneVariable);
     if (!child.isEmpty()) return RunExitChild(child);
     TestMeasure test;
     return QTest::qExec(&test, argc, argv);

@@ -15,7 +15,6 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -33,6 +32,7 @@
 #include <memory>
 
 #include "application.h"
+#include "child_run.h"
 #include "errorbox.h"
 #include "expected_qt.h"
 #include "obolochka.h"
@@ -42,7 +42,10 @@
 namespace {
 
 namespace expected = bigcalc::expected;
+using expected::kChildSceneVariable;
 using expected::Q;
+using expected::RunChildScene;
+using expected::TChildRun;
 
 const QString kA = Q(expected::kStoredA);
 const QString kB = Q(expected::kStoredB);
@@ -1819,19 +1822,11 @@ private slots:
     // and the window gets no close request.
     void exitEndsProcess() {
         QFETCH(QString, how);
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("BIGCALC_TEST_CHILD", how);
-        // Ending at once leaves the live window's memory to the system; under
-        // AddressSanitizer that is no leak to report.
-        const QString asan = env.value("ASAN_OPTIONS");
-        env.insert("ASAN_OPTIONS", asan.isEmpty() ? "detect_leaks=0" : asan + ":detect_leaks=0");
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(child.waitForFinished(60000));
-        const QByteArray out = child.readAllStandardOutput();
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), 0);
+        const TChildRun run = RunChildScene(how);
+        const QByteArray& out = run.out;
+        QVERIFY(run.finished);
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QCOMPARE(run.code, 0);
         QVERIFY2(out.contains("finalised"), out.constData());
         QVERIFY2(!out.contains("close"), out.constData());
         QVERIFY2(!out.contains("returned"), out.constData());
@@ -1872,7 +1867,7 @@ int RunExitChild(bool byKeyboard) {
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    const QString child = qEnvironmentVariable("BIGCALC_TEST_CHILD");
+    const QString child = qEnvironmentVariable(kChildSceneVariable);
     if (child == QLatin1String("exit") || child == QLatin1String("quit"))
         return RunExitChild(child == QLatin1String("quit"));
     TestWindow test;
