@@ -12,6 +12,17 @@ namespace {
 // p <- a * b in words; returns the number of words of p. (Kept here, where
 // MulProduct and MulShort inline it.)
 int Multiply(const TBigNum& a, const TBigNum& b, Word* p) {
+    // Short operands go to the basecase straight from their records: word k
+    // of a value is limbs 2k + 1 and 2k + 2, and a lone top limb's partner
+    // is zero, as the words of an operand above its count are.
+    const int an = static_cast<int>(a[0] + 1) / 2, bn = static_cast<int>(b[0] + 1) / 2;
+    if (detail::gUseAdx && an <= detail::kBasecaseWords && bn <= detail::kBasecaseWords) {
+        if (an >= bn)
+            detail::MulBasecase(p, a.data() + 1, an, b.data() + 1, bn);
+        else
+            detail::MulBasecase(p, b.data() + 1, bn, a.data() + 1, an);
+        return an + bn;
+    }
     Word x[detail::kNumWords], y[detail::kNumWords];
     const int xn = detail::LoadWords(a, x);
     if (&a == &b) {

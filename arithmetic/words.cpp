@@ -190,6 +190,106 @@ Word SubMul1Adx(Word* r, const Word* a, long blocks, Word b, Word carry) {
 #undef BIGCALC_ADDMUL1_STEP
 #undef BIGCALC_MUL1_STEP
 
+// The basecase's rows, unrolled for the length n of the longer operand a,
+// with the product's pending words in registers from one row to the next.
+// Before row i the window w0..w(n-1) holds p[i..i+n); the row adds
+// a * b[i] to it: rdx holds b[i], %[a] the address of a, %[lo] the low half
+// in flight, %[h0] and %[h1] take turns holding the high half of the last
+// product. The window's old words come in on the carry flag's chain (adcx)
+// and the high halves on the overflow flag's (adox); the xor that starts a
+// row clears both. The row's top word, the last high half plus both chains'
+// last carries, cannot overflow: window + a * b[i] fits n + 1 words. Then w0
+// is p[i], final, and the window moves up by one word.
+#define BIGCALC_BC_STEP0                                                   \
+    "mulx (%[a]), %[lo], %[h0]\n\t"                                        \
+    "adcx %[lo], %[w0]\n\t"
+#define BIGCALC_BC_STEP(off, w, in, out)                                   \
+    "mulx " off "(%[a]), %[lo], %[" out "]\n\t"                            \
+    "adcx %[lo], %[" w "]\n\t"                                             \
+    "adox %[" in "], %[" w "]\n\t"
+#define BIGCALC_BC_TOP(hi)                                                 \
+    "mov $0, %k[lo]\n\t"                                                   \
+    "adcx %[lo], %[" hi "]\n\t"                                            \
+    "adox %[lo], %[" hi "]"
+// A row's steps and the window's operands for n words.
+#define BIGCALC_BC_STEPS_1 BIGCALC_BC_STEP0
+#define BIGCALC_BC_STEPS_2 BIGCALC_BC_STEPS_1 BIGCALC_BC_STEP("8", "w1", "h0", "h1")
+#define BIGCALC_BC_STEPS_3 BIGCALC_BC_STEPS_2 BIGCALC_BC_STEP("16", "w2", "h1", "h0")
+#define BIGCALC_BC_STEPS_4 BIGCALC_BC_STEPS_3 BIGCALC_BC_STEP("24", "w3", "h0", "h1")
+#define BIGCALC_BC_STEPS_5 BIGCALC_BC_STEPS_4 BIGCALC_BC_STEP("32", "w4", "h1", "h0")
+#define BIGCALC_BC_STEPS_6 BIGCALC_BC_STEPS_5 BIGCALC_BC_STEP("40", "w5", "h0", "h1")
+#define BIGCALC_BC_STEPS_7 BIGCALC_BC_STEPS_6 BIGCALC_BC_STEP("48", "w6", "h1", "h0")
+#define BIGCALC_BC_STEPS_8 BIGCALC_BC_STEPS_7 BIGCALC_BC_STEP("56", "w7", "h0", "h1")
+#define BIGCALC_BC_WINDOW_1 [w0] "+r"(w[0])
+#define BIGCALC_BC_WINDOW_2 BIGCALC_BC_WINDOW_1, [w1] "+r"(w[1])
+#define BIGCALC_BC_WINDOW_3 BIGCALC_BC_WINDOW_2, [w2] "+r"(w[2])
+#define BIGCALC_BC_WINDOW_4 BIGCALC_BC_WINDOW_3, [w3] "+r"(w[3])
+#define BIGCALC_BC_WINDOW_5 BIGCALC_BC_WINDOW_4, [w4] "+r"(w[4])
+#define BIGCALC_BC_WINDOW_6 BIGCALC_BC_WINDOW_5, [w5] "+r"(w[5])
+#define BIGCALC_BC_WINDOW_7 BIGCALC_BC_WINDOW_6, [w6] "+r"(w[6])
+#define BIGCALC_BC_WINDOW_8 BIGCALC_BC_WINDOW_7, [w7] "+r"(w[7])
+// The product for a of n words, `hi` the high half that ends a row (h0 for
+// odd n, h1 for even). b's words are read in C++ (an 8-byte memcpy, at any
+// alignment), one row after the other.
+#define BIGCALC_BASECASE(n, hi)                                            \
+    inline void Basecase##n(Word* p, const unsigned char* a,               \
+                            const unsigned char* b, int bn) {              \
+        /* a's words, for the compiler: read by the rows */                \
+        const auto* const row =                                            \
+            static_cast<const unsigned char(*)[8 * n]>(static_cast<const void*>(a)); \
+        Word w[n] = {};                                                    \
+        for (int i = 0; i < bn; ++i) {                                     \
+            Word word, lo, h0, h1;                                         \
+            std::memcpy(&word, b + 8 * i, sizeof word);                    \
+            __asm__(                                                       \
+                "xor %k[lo], %k[lo]\n\t"                                   \
+                BIGCALC_BC_STEPS_##n                                       \
+                BIGCALC_BC_TOP(#hi)                                        \
+                : [lo] "=&r"(lo), [h0] "=&r"(h0), [h1] "=&r"(h1),          \
+                  BIGCALC_BC_WINDOW_##n                                    \
+                : [a] "r"(a), "d"(word), "m"(*row)                         \
+                : "cc");                                                   \
+            (void)lo, (void)h0, (void)h1;                                  \
+            p[i] = w[0];                                                   \
+            _Pragma("GCC unroll 8")                                        \
+            for (int k = 0; k + 1 < n; ++k) w[k] = w[k + 1];               \
+            w[n - 1] = hi;                                                 \
+        }                                                                  \
+        _Pragma("GCC unroll 8")                                            \
+        for (int k = 0; k < n; ++k) {                                      \
+            __asm__("" : "+r"(w[k])); /* stored from its register */       \
+            p[bn + k] = w[k];                                              \
+        }                                                                  \
+    }
+BIGCALC_BASECASE(1, h0)
+BIGCALC_BASECASE(2, h1)
+BIGCALC_BASECASE(3, h0)
+BIGCALC_BASECASE(4, h1)
+BIGCALC_BASECASE(5, h0)
+BIGCALC_BASECASE(6, h1)
+BIGCALC_BASECASE(7, h0)
+BIGCALC_BASECASE(8, h1)
+#undef BIGCALC_BASECASE
+#undef BIGCALC_BC_WINDOW_8
+#undef BIGCALC_BC_WINDOW_7
+#undef BIGCALC_BC_WINDOW_6
+#undef BIGCALC_BC_WINDOW_5
+#undef BIGCALC_BC_WINDOW_4
+#undef BIGCALC_BC_WINDOW_3
+#undef BIGCALC_BC_WINDOW_2
+#undef BIGCALC_BC_WINDOW_1
+#undef BIGCALC_BC_STEPS_8
+#undef BIGCALC_BC_STEPS_7
+#undef BIGCALC_BC_STEPS_6
+#undef BIGCALC_BC_STEPS_5
+#undef BIGCALC_BC_STEPS_4
+#undef BIGCALC_BC_STEPS_3
+#undef BIGCALC_BC_STEPS_2
+#undef BIGCALC_BC_STEPS_1
+#undef BIGCALC_BC_TOP
+#undef BIGCALC_BC_STEP
+#undef BIGCALC_BC_STEP0
+
 // Leaf 7 of cpuid: BMI2 (mulx) is bit 8 of EBX, ADX (adcx, adox) bit 19.
 bool CpuHasAdx() {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -247,12 +347,40 @@ Word SubMul1(Word* r, const Word* a, int n, Word b) {
     return Row<SubMul1Portable, SubMul1Adx>(r, a, n, b, 0);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+void MulBasecase(Word* p, const void* a, int an, const void* b, int bn) {
+    assert(1 <= bn && bn <= an && an <= kBasecaseWords);
+    const auto* const x = static_cast<const unsigned char*>(a);
+    const auto* const y = static_cast<const unsigned char*>(b);
+    switch (an) {
+        case 1: return Basecase1(p, x, y, bn);
+        case 2: return Basecase2(p, x, y, bn);
+        case 3: return Basecase3(p, x, y, bn);
+        case 4: return Basecase4(p, x, y, bn);
+        case 5: return Basecase5(p, x, y, bn);
+        case 6: return Basecase6(p, x, y, bn);
+        case 7: return Basecase7(p, x, y, bn);
+        default: return Basecase8(p, x, y, bn);
+    }
+}
+#else
+// Elsewhere the portable rows on copies of the words (and never chosen).
+void MulBasecase(Word* p, const void* a, int an, const void* b, int bn) {
+    Word x[kBasecaseWords], y[kBasecaseWords];
+    std::memcpy(x, a, static_cast<std::size_t>(an) * sizeof(Word));
+    std::memcpy(y, b, static_cast<std::size_t>(bn) * sizeof(Word));
+    p[an] = Mul1Portable(p, x, an, y[0], 0);
+    for (int i = 1; i < bn; ++i) p[i + an] = AddMul1Portable(p + i, x, an, y[i], 0);
+}
+#endif
+
 void MulN(Word* p, const Word* a, int an, const Word* b, int bn) {
     if (an < bn) {  // the longer operand in the inner loop
         std::swap(a, b);
         std::swap(an, bn);
     }
     if (gUseIfma && bn >= kIfmaProductFromWords) return MulLimbs52(p, a, an, b, bn);
+    if (gUseAdx && an <= kBasecaseWords) return MulBasecase(p, a, an, b, bn);
     p[an] = Mul1(p, a, an, b[0], 0);
     for (int i = 1; i < bn; ++i) p[i + an] = AddMul1(p + i, a, an, b[i]);
 }

@@ -188,10 +188,19 @@ Word AddMul1(Word* r, const Word* a, int n, Word b);
 // r[0..n) -= a[0..n) * b; returns the borrow word. n may be 0.
 Word SubMul1(Word* r, const Word* a, int n, Word b);
 
-// Whether Mul1, AddMul1 and SubMul1 run on mulx/adcx/adox kernels: set at
-// start-up from the processor's features; tests clear it to reach the
-// portable kernels.
+// Whether Mul1, AddMul1 and SubMul1 run on mulx/adcx/adox kernels, and
+// short products on MulBasecase: set at start-up from the processor's
+// features; tests clear it to reach the portable kernels.
 extern bool gUseAdx;
+
+// The longest operand, in words, that MulBasecase takes.
+constexpr int kBasecaseWords = 8;
+// p[0..an+bn) <- a * b for 1 <= bn <= an <= kBasecaseWords, with rows
+// unrolled for the length an and no call per row; mulx/adcx/adox, so only
+// where gUseAdx could be set. a and b are the addresses of their low words
+// at any alignment (a record's limb 1 will do): the kernel reads them as
+// 8-byte loads. p must not overlap a or b.
+void MulBasecase(Word* p, const void* a, int an, const void* b, int bn);
 
 // 1/x mod 2^64 for odd x, by Newton's iteration: each step doubles the
 // number of correct low bits, from the 3 that x itself has.

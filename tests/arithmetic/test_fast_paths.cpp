@@ -5,6 +5,8 @@
 // GMP is the oracle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -200,6 +202,92 @@ TEST(KernelPaths, RowKernelsMatchGmpAtEveryLength) {
                             EXPECT_EQ(top, wantTop) << row.name;
                         }
                     }
+    }
+}
+
+// The short products on both paths: MulN (on the mulx basecase for operands
+// up to kBasecaseWords words, the rows otherwise) and SqrN for every pair
+// of lengths up to one word past the basecase, random and all-ones words
+// (the longest carry chains), against mpn_mul; the word past the product
+// untouched. The basecase also reads its operands at 4 mod 8, as it reads
+// records' limbs.
+TEST(KernelPaths, ShortProductsMatchGmpAtEveryLengthPair) {
+    using arifmetic::detail::Word;
+    constexpr int kLongest = arifmetic::detail::kBasecaseWords + 1;
+    constexpr Word kOnes = ~Word{0};
+    constexpr Word kGuard = 0x0123456789ABCDEFull;
+    std::mt19937_64 rng(20801040);
+    for (const bool adx : KernelChoices()) {
+        const KernelChoice choice(adx);
+        SCOPED_TRACE(adx ? "adx kernels" : "portable kernels");
+        for (int an = 1; an <= kLongest; ++an)
+            for (int bn = 1; bn <= kLongest; ++bn)
+                for (const bool ones : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << an << " x " << bn << " words"
+                                                    << (ones ? ", all ones" : ", random"));
+                    std::vector<Word> a(an), b(bn);
+                    for (Word& x : a) x = ones ? kOnes : rng();
+                    for (Word& x : b) x = ones ? kOnes : rng();
+                    std::vector<Word> want(an + bn + 1, kGuard);
+                    if (an >= bn)
+                        mpn_mul(want.data(), a.data(), an, b.data(), bn);
+                    else
+                        mpn_mul(want.data(), b.data(), bn, a.data(), an);
+
+                    std::vector<Word> got(an + bn + 1, kGuard);
+                    arifmetic::detail::MulN(got.data(), a.data(), an, b.data(), bn);
+                    EXPECT_EQ(got, want) << "MulN";
+
+                    if (an == bn) {
+                        std::vector<Word> square(2 * an + 1, kGuard),
+                            wantSquare(2 * an + 1, kGuard);
+                        mpn_sqr(wantSquare.data(), a.data(), an);
+                        arifmetic::detail::SqrN(square.data(), a.data(), an);
+                        EXPECT_EQ(square, wantSquare) << "SqrN";
+                    }
+
+                    if (!adx || an < bn || an > arifmetic::detail::kBasecaseWords) continue;
+                    // The operands' words at a 4-mod-8 address.
+                    std::vector<std::uint32_t> la(2 * an + 1), lb(2 * bn + 1);
+                    std::memcpy(la.data() + 1, a.data(), sizeof(Word) * a.size());
+                    std::memcpy(lb.data() + 1, b.data(), sizeof(Word) * b.size());
+                    std::fill(got.begin(), got.end(), kGuard);
+                    arifmetic::detail::MulBasecase(got.data(), la.data() + 1, an, lb.data() + 1,
+                                                   bn);
+                    EXPECT_EQ(got, want) << "MulBasecase at 4 mod 8";
+                }
+    }
+}
+
+// MulProduct and MulShort for every pair of counts up to one word past the
+// basecase, on both paths: the values of those counts in every shape
+// TRandom::Limbs draws (all-ones limbs among them), and squaring through one
+// record, into junk-filled results.
+TEST(KernelPaths, ShortRecordProductsAtEveryCountPair) {
+    TRandom rnd("fast paths: short record products");
+    constexpr int kLongest = 2 * (arifmetic::detail::kBasecaseWords + 1);
+    for (const bool adx : KernelChoices()) {
+        const KernelChoice choice(adx);
+        SCOPED_TRACE(adx ? "adx kernels" : "portable kernels");
+        for (int ac = 1; ac <= kLongest; ++ac)
+            for (int bc = 1; bc <= kLongest; ++bc)
+                for (int k = 0; k < 3; ++k) {
+                    const mpz_class a = rnd.Limbs(ac), b = rnd.Limbs(bc);
+                    const TBigNum ra = BigNum(a), rb = BigNum(b);
+                    arifmetic::TBigProduct product;
+                    rnd.FillJunk(product);
+                    arifmetic::MulProduct(ra, rb, ra, product);
+                    EXPECT_TRUE(Holds(product, a * b)) << Hex(a) << " * " << Hex(b);
+                    TBigNum shortProduct;
+                    rnd.FillJunk(shortProduct);
+                    arifmetic::MulShort(ra, rb, ra, shortProduct);
+                    EXPECT_TRUE(Holds(shortProduct, a * b)) << Hex(a) << " * " << Hex(b);
+                    if (ac == bc) {
+                        rnd.FillJunk(product);
+                        arifmetic::MulProduct(ra, ra, rb, product);
+                        EXPECT_TRUE(Holds(product, a * a)) << Hex(a) << " squared";
+                    }
+                }
     }
 }
 

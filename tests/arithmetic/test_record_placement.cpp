@@ -99,6 +99,34 @@ TEST(RecordPlacement, AddModAndSubModEveryCountPair) {
             }
 }
 
+// The short products, which read their operands' limbs straight from the
+// records: every pair of counts up to 18 limbs (one word past the basecase),
+// each record at both placements, squaring through one record.
+TEST(RecordPlacement, ShortProductsEveryCountPair) {
+    TRandom rnd("RecordPlacement.Mul");
+    TFailureBudget budget;
+    for (int na = 1; na <= 18 && !budget.Spent(); ++na)
+        for (int nb = 1; nb <= 18 && !budget.Spent(); ++nb)
+            for (const auto& place : kPlacements) {
+                SCOPED_TRACE(Where(place[0], place[1], place[2], place[3]));
+                const mpz_class a = rnd.Limbs(na), b = rnd.Limbs(nb);
+                TPlaced<TBigNum> ra(place[0], rnd, a), rb(place[1], rnd, b), rc(place[2], rnd, a);
+                TPlaced<arifmetic::TBigProduct> p(place[3], rnd);
+                arifmetic::MulProduct(ra.rec(), rb.rec(), rc.rec(), p.rec());
+                budget.Check(Holds(p.rec(), a * b));
+                budget.Check(p.GuardsIntact());
+                TPlaced<TBigNum> q(place[3], rnd);
+                arifmetic::MulShort(ra.rec(), rb.rec(), rc.rec(), q.rec());
+                budget.Check(Holds(q.rec(), a * b));
+                budget.Check(q.GuardsIntact());
+                TPlaced<arifmetic::TBigProduct> square(place[3], rnd);
+                arifmetic::MulProduct(ra.rec(), ra.rec(), rc.rec(), square.rec());
+                budget.Check(Holds(square.rec(), a * a));
+                budget.Check(SameWords(ra.rec(), BigNum(a)));
+                budget.Check(SameWords(rb.rec(), BigNum(b)));
+            }
+}
+
 // Equal values, and values that differ in one limb only (each limb in turn),
 // so that the comparison runs down to every depth.
 TEST(RecordPlacement, CompareDownToEveryLimb) {
