@@ -387,6 +387,9 @@ void MulN(Word* p, const Word* a, int an, const Word* b, int bn) {
 
 void SqrN(Word* p, const Word* a, int n) {
     if (gUseIfma && n >= kIfmaProductFromWords) return MulLimbs52(p, a, n, a, n);
+    // Short squares: the basecase's n rows in registers beat the halved
+    // rows' calls, shift and diagonal at these lengths.
+    if (gUseAdx && n <= kBasecaseWords) return MulBasecase(p, a, n, a, n);
     // The products a[i] a[j] with i < j once, then doubled, then the squares
     // a[i]^2 on the diagonal.
     std::memset(p, 0, 2 * static_cast<std::size_t>(n) * sizeof(Word));
