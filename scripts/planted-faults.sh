@@ -58,6 +58,8 @@ second-chain-remainder	arithmetic/conversion.cpp	"high = detail::Div2By1(high, q
 top-chunk-length	arithmetic/conversion.cpp	"while (length < kChunkDigits && top >= kPowersOfTen[length]) ++length;"	"while (length < kChunkDigits - 1 && top >= kPowersOfTen[length]) ++length; /* planted: a 19-digit top chunk written as 18 */"
 ifma-product-carry-lost	arithmetic/montgomery52.cpp	"t[V - 1] = _mm512_add_epi64(_mm512_alignr_epi64(zero, t[V - 1], 1), hi[V - 1]);"	"t[V - 1] = _mm512_alignr_epi64(zero, t[V - 1], 1); /* planted: the top vector's high halves are lost */"
 ifma-product-wrong-kernel	arithmetic/montgomery52.cpp	"kProductKernels[lanes / 8 - 1](cols, x, y, rows);"	"kProductKernels[lanes > 8 ? lanes / 8 - 2 : 0](cols, x, y, rows); /* planted: one vector too few */"
+basecase-carry-dropped	arithmetic/words.cpp	"    \"adox %[lo], %[\" hi \"]\""	"    \"nop\" /* planted: the overflow chain's last carry dropped */"
+basecase-wrong-length	arithmetic/words.cpp	"case 6: return Basecase6(p, x, y, bn);"	"case 6: return Basecase5(p, x, y, bn); /* planted: 6 words on the 5-word rows */"
 timing-flag-race	frontend/timingrun.cpp	"std::atomic<bool> finished{false};"	"struct { bool v = false; bool load() const { return v; } void store(bool x) { v = x; } } finished; /* planted: a plain flag shared by the worker and the window's thread */"	tsan
 TABLE
 
@@ -86,6 +88,8 @@ describe() {
         top-chunk-length) echo "BigNumToStr: a 19-digit top chunk written as 18 digits" ;;
         ifma-product-carry-lost) echo "long products, IFMA: the high halves of the top vector's products are lost" ;;
         ifma-product-wrong-kernel) echo "long products, IFMA: an operand gets the kernel of one vector fewer" ;;
+        basecase-carry-dropped) echo "short products, mulx basecase: a row's top word misses the overflow chain's carry" ;;
+        basecase-wrong-length) echo "short products, mulx basecase: a 6-word operand gets the rows of 5 words" ;;
         timing-flag-race) echo "timing run: the end-of-run flag a plain bool, read by the window while the worker writes it" ;;
         *) echo "?" ;;
     esac
@@ -97,6 +101,7 @@ describe() {
 needs() {
     case $1 in
         ifma-*) echo avx512ifma ;;
+        basecase-*) echo adx ;;
     esac
 }
 cpu_flags=" $(grep -m1 '^flags' /proc/cpuinfo 2>/dev/null | cut -d: -f2) "
