@@ -42,17 +42,18 @@ int detail::MultiplyRecords(const TBigNum& a, const TBigNum& b, Word* p) {
 
 void MulProduct(const TBigNum& a, const TBigNum& b, const TBigNum&, TBigProduct& p) {
     Word w[detail::kProductWords];
-    detail::StoreWords(w, Multiply(a, b, w), p);
+    const int words = Multiply(a, b, w);
+    detail::StoreLimbs(w, detail::LimbCount(w, words), p);
 }
 
 void MulShort(const TBigNum& a, const TBigNum& b, const TBigNum&, TBigNum& p) {
     Word w[detail::kProductWords];
-    const int words = Multiply(a, b, w);
-    if (detail::LimbCount(w, words) > kMaxLimbs) {
+    const std::uint32_t count = detail::LimbCount(w, Multiply(a, b, w));
+    if (count > kMaxLimbs) {
         detail::SetZero(p);
         throw EBigNum(TRefusal::TooLarge);
     }
-    detail::StoreWords(w, words, p);
+    detail::StoreLimbs(w, count, p);
 }
 
 }  // namespace arifmetic
