@@ -199,7 +199,15 @@ Word SubMul1Adx(Word* r, const Word* a, long blocks, Word b, Word carry) {
 // and the high halves on the overflow flag's (adox); the xor that starts a
 // row clears both. The row's top word, the last high half plus both chains'
 // last carries, cannot overflow: window + a * b[i] fits n + 1 words. Then w0
-// is p[i], final, and the window moves up by one word.
+// is p[i], final, and the window moves up by one word. The first row, with
+// no window yet, writes a * b[0] into it on the carry chain alone.
+#define BIGCALC_BC_FIRST0                                                  \
+    "mulx (%[a]), %[w0], %[h0]\n\t"
+#define BIGCALC_BC_FIRST(off, w, in, out)                                  \
+    "mulx " off "(%[a]), %[" w "], %[" out "]\n\t"                         \
+    "adcx %[" in "], %[" w "]\n\t"
+#define BIGCALC_BC_FIRST_TOP(hi)                                           \
+    "adc $0, %[" hi "]"
 #define BIGCALC_BC_STEP0                                                   \
     "mulx (%[a]), %[lo], %[h0]\n\t"                                        \
     "adcx %[lo], %[w0]\n\t"
@@ -212,22 +220,22 @@ Word SubMul1Adx(Word* r, const Word* a, long blocks, Word b, Word carry) {
     "adcx %[lo], %[" hi "]\n\t"                                            \
     "adox %[lo], %[" hi "]"
 // A row's steps and the window's operands for n words.
-#define BIGCALC_BC_STEPS_1 BIGCALC_BC_STEP0
-#define BIGCALC_BC_STEPS_2 BIGCALC_BC_STEPS_1 BIGCALC_BC_STEP("8", "w1", "h0", "h1")
-#define BIGCALC_BC_STEPS_3 BIGCALC_BC_STEPS_2 BIGCALC_BC_STEP("16", "w2", "h1", "h0")
-#define BIGCALC_BC_STEPS_4 BIGCALC_BC_STEPS_3 BIGCALC_BC_STEP("24", "w3", "h0", "h1")
-#define BIGCALC_BC_STEPS_5 BIGCALC_BC_STEPS_4 BIGCALC_BC_STEP("32", "w4", "h1", "h0")
-#define BIGCALC_BC_STEPS_6 BIGCALC_BC_STEPS_5 BIGCALC_BC_STEP("40", "w5", "h0", "h1")
-#define BIGCALC_BC_STEPS_7 BIGCALC_BC_STEPS_6 BIGCALC_BC_STEP("48", "w6", "h1", "h0")
-#define BIGCALC_BC_STEPS_8 BIGCALC_BC_STEPS_7 BIGCALC_BC_STEP("56", "w7", "h0", "h1")
-#define BIGCALC_BC_WINDOW_1 [w0] "+r"(w[0])
-#define BIGCALC_BC_WINDOW_2 BIGCALC_BC_WINDOW_1, [w1] "+r"(w[1])
-#define BIGCALC_BC_WINDOW_3 BIGCALC_BC_WINDOW_2, [w2] "+r"(w[2])
-#define BIGCALC_BC_WINDOW_4 BIGCALC_BC_WINDOW_3, [w3] "+r"(w[3])
-#define BIGCALC_BC_WINDOW_5 BIGCALC_BC_WINDOW_4, [w4] "+r"(w[4])
-#define BIGCALC_BC_WINDOW_6 BIGCALC_BC_WINDOW_5, [w5] "+r"(w[5])
-#define BIGCALC_BC_WINDOW_7 BIGCALC_BC_WINDOW_6, [w6] "+r"(w[6])
-#define BIGCALC_BC_WINDOW_8 BIGCALC_BC_WINDOW_7, [w7] "+r"(w[7])
+#define BIGCALC_BC_STEPS_1(S0, S) S0
+#define BIGCALC_BC_STEPS_2(S0, S) BIGCALC_BC_STEPS_1(S0, S) S("8", "w1", "h0", "h1")
+#define BIGCALC_BC_STEPS_3(S0, S) BIGCALC_BC_STEPS_2(S0, S) S("16", "w2", "h1", "h0")
+#define BIGCALC_BC_STEPS_4(S0, S) BIGCALC_BC_STEPS_3(S0, S) S("24", "w3", "h0", "h1")
+#define BIGCALC_BC_STEPS_5(S0, S) BIGCALC_BC_STEPS_4(S0, S) S("32", "w4", "h1", "h0")
+#define BIGCALC_BC_STEPS_6(S0, S) BIGCALC_BC_STEPS_5(S0, S) S("40", "w5", "h0", "h1")
+#define BIGCALC_BC_STEPS_7(S0, S) BIGCALC_BC_STEPS_6(S0, S) S("48", "w6", "h1", "h0")
+#define BIGCALC_BC_STEPS_8(S0, S) BIGCALC_BC_STEPS_7(S0, S) S("56", "w7", "h0", "h1")
+#define BIGCALC_BC_WINDOW_1(c) [w0] c(w[0])
+#define BIGCALC_BC_WINDOW_2(c) BIGCALC_BC_WINDOW_1(c), [w1] c(w[1])
+#define BIGCALC_BC_WINDOW_3(c) BIGCALC_BC_WINDOW_2(c), [w2] c(w[2])
+#define BIGCALC_BC_WINDOW_4(c) BIGCALC_BC_WINDOW_3(c), [w3] c(w[3])
+#define BIGCALC_BC_WINDOW_5(c) BIGCALC_BC_WINDOW_4(c), [w4] c(w[4])
+#define BIGCALC_BC_WINDOW_6(c) BIGCALC_BC_WINDOW_5(c), [w5] c(w[5])
+#define BIGCALC_BC_WINDOW_7(c) BIGCALC_BC_WINDOW_6(c), [w6] c(w[6])
+#define BIGCALC_BC_WINDOW_8(c) BIGCALC_BC_WINDOW_7(c), [w7] c(w[7])
 // The product for a of n words, `hi` the high half that ends a row (h0 for
 // odd n, h1 for even). b's words are read in C++ (an 8-byte memcpy, at any
 // alignment), one row after the other.
@@ -237,18 +245,29 @@ Word SubMul1Adx(Word* r, const Word* a, long blocks, Word b, Word carry) {
         /* a's words, for the compiler: read by the rows */                \
         const auto* const row =                                            \
             static_cast<const unsigned char(*)[8 * n]>(static_cast<const void*>(a)); \
-        Word w[n] = {};                                                    \
+        Word w[n] = {}; /* (bn >= 1: the first row writes it all) */       \
         for (int i = 0; i < bn; ++i) {                                     \
             Word word, lo, h0, h1;                                         \
             std::memcpy(&word, b + 8 * i, sizeof word);                    \
-            __asm__(                                                       \
-                "xor %k[lo], %k[lo]\n\t"                                   \
-                BIGCALC_BC_STEPS_##n                                       \
-                BIGCALC_BC_TOP(#hi)                                        \
-                : [lo] "=&r"(lo), [h0] "=&r"(h0), [h1] "=&r"(h1),          \
-                  BIGCALC_BC_WINDOW_##n                                    \
-                : [a] "r"(a), "d"(word), "m"(*row)                         \
-                : "cc");                                                   \
+            if (i == 0) {                                                  \
+                __asm__(                                                   \
+                    "xor %k[lo], %k[lo]\n\t"                               \
+                    BIGCALC_BC_STEPS_##n(BIGCALC_BC_FIRST0, BIGCALC_BC_FIRST) \
+                    BIGCALC_BC_FIRST_TOP(#hi)                              \
+                    : [lo] "=&r"(lo), [h0] "=&r"(h0), [h1] "=&r"(h1),      \
+                      BIGCALC_BC_WINDOW_##n("=&r")                         \
+                    : [a] "r"(a), "d"(word), "m"(*row)                     \
+                    : "cc");                                               \
+            } else {                                                       \
+                __asm__(                                                   \
+                    "xor %k[lo], %k[lo]\n\t"                               \
+                    BIGCALC_BC_STEPS_##n(BIGCALC_BC_STEP0, BIGCALC_BC_STEP) \
+                    BIGCALC_BC_TOP(#hi)                                    \
+                    : [lo] "=&r"(lo), [h0] "=&r"(h0), [h1] "=&r"(h1),      \
+                      BIGCALC_BC_WINDOW_##n("+r")                          \
+                    : [a] "r"(a), "d"(word), "m"(*row)                     \
+                    : "cc");                                               \
+            }                                                              \
             (void)lo, (void)h0, (void)h1;                                  \
             p[i] = w[0];                                                   \
             _Pragma("GCC unroll 8")                                        \
@@ -289,6 +308,9 @@ BIGCALC_BASECASE(8, h1)
 #undef BIGCALC_BC_TOP
 #undef BIGCALC_BC_STEP
 #undef BIGCALC_BC_STEP0
+#undef BIGCALC_BC_FIRST_TOP
+#undef BIGCALC_BC_FIRST
+#undef BIGCALC_BC_FIRST0
 
 // Leaf 7 of cpuid: BMI2 (mulx) is bit 8 of EBX, ADX (adcx, adox) bit 19.
 bool CpuHasAdx() {
