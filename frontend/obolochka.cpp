@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <functional>
 
 #include "application.h"
 #include "errorbox.h"
@@ -68,18 +69,51 @@ void ShowText(QLineEdit* field, const QString& text) {
     field->setCursorPosition(0);
 }
 
-// Undoes the edit that brought other characters than digits into the field
-// and makes it again with its digits only, as one undoable edit, so that the
-// field's undo history holds digit texts only. Returns false, with the field
-// in any state, when that cannot be done.
-bool RedoWithDigitsOnly(QLineEdit* field, const QString& text) {
+// A text in whole characters: without any surrogate that has lost its pair
+// (a length limit's cut leaves one) and cut to at most `limit` UTF-16 units
+// before a character that would not fit whole.
+QString WholeCharacters(const QString& text, qsizetype limit) {
+    QString whole;
+    whole.reserve(std::min(text.size(), limit));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        if (!pair && text[i].isSurrogate()) continue;
+        const qsizetype size = pair ? 2 : 1;
+        if (whole.size() + size > limit) break;
+        whole += text.mid(i, size);
+        i += size - 1;
+    }
+    return whole;
+}
+
+// Qt's line edit can come out of a redo with its caret past the end of its
+// text, or with a selection reaching outside it; from there the next
+// insertion pads the text with spaces, past the field's length limit. Puts
+// the caret back inside the text (the broken selection is dropped).
+void KeepCaretInText(QLineEdit* field) {
+    const int length = static_cast<int>(field->text().size());
+    const bool selectionInside = !field->hasSelectedText() ||
+                                 (field->selectionStart() >= 0 && field->selectionEnd() <= length);
+    if (selectionInside && field->cursorPosition() <= length) return;
+    field->deselect();
+    field->setCursorPosition(std::min(field->cursorPosition(), length));
+}
+
+// Undoes the edit that brought `text` into the field and makes it again so
+// that the field holds `kept` instead, as one undoable edit, so that the
+// field's undo history holds only texts the field may keep (those `mayKeep`
+// accepts), the edit's unchanged ends as they were. Returns false, with the
+// field in any state, when that cannot be done.
+bool RedoAs(QLineEdit* field, const QString& text, const QString& kept,
+            const std::function<bool(const QString&)>& mayKeep) {
     if (!field->isUndoAvailable()) return false;
     {
         const QSignalBlocker quiet(field);  // the text before the edit is no news
         field->undo();
     }
     const QString before = field->text();
-    if (!AllDigits(before)) return false;
+    if (!mayKeep(before)) return false;
 
     // The edit replaced before's middle with text's middle.
     const qsizetype shorter = std::min(before.size(), text.size());
@@ -89,13 +123,14 @@ bool RedoWithDigitsOnly(QLineEdit* field, const QString& text) {
     while (suffix < shorter - prefix &&
            before[before.size() - 1 - suffix] == text[text.size() - 1 - suffix])
         ++suffix;
+    if (prefix + suffix > kept.size()) return false;
     const qsizetype replaced = before.size() - prefix - suffix;
     if (replaced > 0)
         field->setSelection(static_cast<int>(prefix), static_cast<int>(replaced));
     else
         field->setCursorPosition(static_cast<int>(prefix));
-    field->insert(DigitsOf(text.mid(prefix, text.size() - prefix - suffix)));
-    return field->text() == DigitsOf(text);
+    field->insert(kept.mid(prefix, kept.size() - prefix - suffix));
+    return field->text() == kept;
 }
 
 // Writes the field's digits back into it. The change event runs again and
@@ -105,7 +140,24 @@ bool RedoWithDigitsOnly(QLineEdit* field, const QString& text) {
 void DropNonDigits(QLineEdit* field) {
     const QString text = field->text();
     const auto caret = DigitsOf(text.left(field->cursorPosition())).size();
-    if (!RedoWithDigitsOnly(field, text)) field->setText(DigitsOf(text));
+    if (!RedoAs(field, text, DigitsOf(text), AllDigits)) field->setText(DigitsOf(text));
+    field->setCursorPosition(static_cast<int>(caret));
+}
+
+// Leaves a text that the field keeps with other characters than digits in
+// whole characters within the field's length limit, without a change signal
+// (the text was no number before and is none after). Where the edit that
+// brought it can be undone, undo goes on working.
+void KeepWholeCharacters(QLineEdit* field) {
+    const QString text = field->text();
+    const QString kept = WholeCharacters(text, field->maxLength());
+    if (kept == text) return;
+    const auto caret = WholeCharacters(text.left(field->cursorPosition()), kept.size()).size();
+    const QSignalBlocker quiet(field);
+    const auto mayKeep = [field](const QString& t) {
+        return WholeCharacters(t, field->maxLength()) == t;
+    };
+    if (!RedoAs(field, text, kept, mayKeep)) field->setText(kept);
     field->setCursorPosition(static_cast<int>(caret));
 }
 
@@ -328,6 +380,7 @@ void TForm1::ShowTimingReport(const obolochka::TTimingRun& run,
 }
 
 void TForm1::FilterNumberField(QLineEdit* field, QLineEdit* count) {
+    KeepCaretInText(field);
     const QString text = field->text();
     const QString digits = DigitsOf(text);
     if (digits != text) {
@@ -354,9 +407,12 @@ void TForm1::Edit3Change() {
 void TForm1::Edit10Change() {
     RunHandler([this] {
         QLineEdit* field = ui->Edit10;
+        KeepCaretInText(field);
+        // A text without digits throws in the conversion below: the field
+        // keeps it, in whole characters.
+        if (DigitsOf(field->text()).isEmpty()) KeepWholeCharacters(field);
         const QString text = field->text();
         QString value = DigitsOf(text);
-        // An empty text throws here: the field keeps what it has.
         if (rtl::StrToInt(value.toStdString()) > kMaxRepetitions)
             value = QString::number(kMaxRepetitions);
         if (value != text) {

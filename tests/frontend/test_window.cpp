@@ -1015,6 +1015,91 @@ private slots:
         QVERIFY(Edit("Edit9")->text().isEmpty());
     }
 
+    // Edits from the states Qt's line edit can reach on its own: a redo that
+    // leaves the caret past the end of the text (from where a paste padded
+    // the text with a space, past the length limit), and pastes cut by the
+    // length limit between the halves of a character. The fields keep their
+    // limit, whole characters and their caret inside the text after every
+    // step; a repetition count without digits shows one box per change.
+    void editsAtTheLimits_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("initial");
+        QTest::addColumn<QStringList>("steps");  // keys, or "paste:" and the clipboard's text
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("expectedCaret");
+        QTest::addColumn<int>("boxes");
+        const QString emoji = QStringLiteral("\U0001F44D\U0001F3FD\U0001F1F7\U0001F1FAabc");
+        const QString cutEmoji = QStringLiteral("\U0001F44D\U0001F3FD\U0001F1F7");  // 6 units
+        const QStringList redoPastTheEnd = {"Ctrl+A", "Backspace", "paste:^xyz;Vzabc",
+                                            "Ctrl+Z", "Ctrl+Z",    "Ctrl+Shift+Z"};
+        QTest::newRow("repetitions: redo past the end, paste cut in a pair")
+            << "Число повторений"
+            << "9" << (redoPastTheEnd + QStringList{"paste:" + emoji}) << cutEmoji << 6 << 5;
+        QTest::newRow("repetitions: redo past the end, paste of digits")
+            << "Число повторений"
+            << "9" << (redoPastTheEnd + QStringList{"paste:1234567"}) << "1000000" << 7 << 4;
+        QTest::newRow("A: redo past the end, paste")
+            << "Число A"
+            << "9" << (redoPastTheEnd + QStringList{"paste:5"}) << "5" << 1 << 0;
+        QTest::newRow("repetitions: paste over digits cut in a pair")
+            << "Число повторений"
+            << "5" << QStringList{"Ctrl+A", "paste:" + emoji} << cutEmoji << 6 << 1;
+        QTest::newRow("repetitions: the cut paste undone and redone")
+            << "Число повторений"
+            << "5" << QStringList{"Ctrl+A", "paste:" + emoji, "Ctrl+Z", "Ctrl+Shift+Z"} << cutEmoji
+            << 6 << 2;
+        QTest::newRow("repetitions: the pair cut after a digit")
+            << "Число повторений"
+            << "123456" << QStringList{"End", "paste:" + emoji} << "123456" << 6 << 0;
+        QTest::newRow("repetitions: paste cut between whole characters")
+            << "Число повторений"
+            << "5" << QStringList{"Ctrl+A", "paste:abcdefghij"} << "abcdefg" << 7 << 1;
+    }
+
+    void editsAtTheLimits() {
+        QFETCH(QString, field);
+        QFETCH(QString, initial);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, expected);
+        QFETCH(int, expectedCaret);
+        QFETCH(int, boxes);
+        const QMap<QString, QKeyCombination> keys = {
+            {"Ctrl+A", Qt::CTRL | Qt::Key_A},
+            {"Ctrl+Z", Qt::CTRL | Qt::Key_Z},
+            {"Ctrl+Shift+Z", Qt::CTRL | Qt::SHIFT | Qt::Key_Z},
+            {"Backspace", QKeyCombination(Qt::Key_Backspace)},
+            {"End", QKeyCombination(Qt::Key_End)}};
+        QLineEdit* edit = Field(field);
+        edit->setText(initial);
+        edit->setFocus();
+        TBoxWatcher watcher;
+        for (const QString& step : steps) {
+            if (step.startsWith("paste:")) {
+                QApplication::clipboard()->setText(step.mid(6));
+                QTest::keySequence(edit, QKeySequence::Paste);
+            } else {
+                QVERIFY2(keys.contains(step), qPrintable(step));
+                QTest::keyClick(edit, keys[step].key(), keys[step].keyboardModifiers());
+            }
+            const QString text = edit->text();
+            const auto units = QStringLiteral(" after %1: %2 units, caret %3")
+                                   .arg(step)
+                                   .arg(text.size())
+                                   .arg(edit->cursorPosition());
+            QVERIFY2(text.size() <= edit->maxLength(), qPrintable("too long" + units));
+            QVERIFY2(text.isValidUtf16(), qPrintable("half a character" + units));
+            QVERIFY2(edit->cursorPosition() <= text.size(),
+                     qPrintable("caret past the end" + units));
+            QVERIFY2(!edit->hasSelectedText() ||
+                         (edit->selectionStart() >= 0 && edit->selectionEnd() <= text.size()),
+                     qPrintable("selection outside the text" + units));
+        }
+        QCOMPARE(edit->text(), expected);
+        QCOMPARE(edit->cursorPosition(), expectedCaret);
+        QCOMPARE(watcher.boxes.size(), boxes);
+        for (const TShownBox& box : watcher.boxes) QCOMPARE(box.text, kEmptyConversion);
+    }
+
     // ---- The commands from their buttons -------------------------------------------
 
     void commands_data() {

@@ -63,9 +63,8 @@ const QString kMulModZeroModulus = Q(expected::kMulModZeroModulus);
 const QString kNegativeDifference = Q(expected::kNegativeDifference);
 
 // The box of a repetition text that is not a number, as a box can show it:
-// a NUL character shows as U+2400, and the message passes through UTF-8,
-// where a surrogate left alone by a paste that the length limit cut becomes
-// "?".
+// a NUL character shows as U+2400, and the message passes through UTF-8
+// (where a lone surrogate, which the field never keeps, would become "?").
 QString ConversionBox(QString text) {
     text.replace(QChar(0), QChar(0x2400));
     const QString message = u'\'' + text + QStringLiteral("' is not a valid integer value.");
@@ -93,6 +92,18 @@ bool HasDigit(const QString& text) {
     for (QChar ch : text)
         if (IsDigit(ch)) return true;
     return false;
+}
+
+// The text without the surrogates that lack their other half.
+QString PairedOnly(const QString& text) {
+    QString paired;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            paired += text.mid(i++, 2);
+        else if (!text[i].isSurrogate())
+            paired += text[i];
+    }
+    return paired;
 }
 
 // A text for a failure message: printable ASCII and letters as they are,
@@ -621,6 +632,18 @@ private:
         if (!form_->isVisible()) Fail("the window is gone");
         for (const TField& f : fields_) {
             const QString text = f.edit->text();
+            // Within the length limit, in whole characters, the caret and any
+            // selection inside the text (Qt's own line edit can leave all
+            // three broken).
+            if (text.size() > f.edit->maxLength() || PairedOnly(text) != text)
+                Fail(QStringLiteral("field %1 holds %2 (%3 units, at most %4)")
+                         .arg(f.name, Shown(text))
+                         .arg(text.size())
+                         .arg(f.edit->maxLength()));
+            if (!Mirrorable(f.edit))
+                Fail(QStringLiteral("field %1 holding %2 has its caret or selection outside its "
+                                    "text%3")
+                         .arg(f.name, Shown(text), Caret(f.edit)));
             if (f.count != nullptr) {
                 if (!AllDigits(text))
                     Fail(QStringLiteral("field %1 holds %2").arg(f.name, Shown(text)));
@@ -727,7 +750,8 @@ private:
     // Qt's line edit can be left with its caret past the end of its text (a
     // redo of a paste over a selection does it, in any line edit) or with a
     // selection outside it; a plain line edit cannot be put into those
-    // states, so an edit from one is checked by the rules alone.
+    // states, so an edit from one could be checked by the rules alone. The
+    // window's fields never stay in them (a rule).
     static bool Mirrorable(const QLineEdit* edit) {
         const qsizetype length = edit->text().size();
         if (edit->cursorPosition() > length) return false;
@@ -741,7 +765,8 @@ private:
     // An edit and its check. A number field keeps the digits of the raw text,
     // its caret after the digits that stood before the raw caret. The
     // repetition count keeps its digits, cut to 1000000; when none are left
-    // it shows the box of the empty text and keeps the raw text.
+    // it shows the box of the empty text and keeps the raw text in whole
+    // characters (a plain line edit's length limit can cut a pair).
     void Edited(TField& f, const QString& description, const QString& before,
                 const std::optional<QString>& raw, int rawCursor,
                 const std::function<void()>& body) {
@@ -786,7 +811,7 @@ private:
                          .arg(Shown(*raw))
                          .arg(rawCursor));
         } else {
-            QString expected = *raw;
+            QString expected = mirrorChanges_.empty() ? *raw : PairedOnly(*raw);
             if (!mirrorChanges_.empty() && HasDigit(*raw)) {
                 expected = DigitsOf(*raw);
                 if (expected.toInt() > kMaxRepetitions) expected = QString::number(kMaxRepetitions);
