@@ -90,8 +90,11 @@ TWholeNumberWindow::TWholeNumberWindow(const QString& fieldName, const QString& 
 void OfferWholeNumber(QLineEdit* field) {
     auto* whole = new QAction(QStringLiteral("Показать целиком…"), field);
     whole->setEnabled(!field->text().isEmpty());
+    // The field's text as it is, not the signal's: a change handler connected
+    // before may have changed it again inside this signal (dropping every
+    // character of a paste), after which the signal goes on with the old text.
     QObject::connect(field, &QLineEdit::textChanged, whole,
-                     [whole](const QString& text) { whole->setEnabled(!text.isEmpty()); });
+                     [whole, field] { whole->setEnabled(!field->text().isEmpty()); });
     QObject::connect(whole, &QAction::triggered, field, [field] {
         auto* window =
             new TWholeNumberWindow(field->accessibleName(), field->text(), field->window());

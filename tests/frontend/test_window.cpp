@@ -1648,6 +1648,18 @@ private slots:
         QVERIFY(menu.texts.contains("Показать целиком…"));
         QVERIFY(!menu.enabled.contains("Показать целиком…"));
         QVERIFY(ShownWindow("Число целиком") == nullptr);
+
+        // A number field left empty by a paste whose characters all drop.
+        QLineEdit* a = Field("Число A");
+        a->setFocus();
+        a->selectAll();
+        QApplication::clipboard()->setText("abc");
+        QTest::keySequence(a, QKeySequence::Paste);
+        QVERIFY(a->text().isEmpty());
+        const TMenuSeen dropped = ContextMenu(a, "Показать целиком…");
+        QVERIFY(dropped.texts.contains("Показать целиком…"));
+        QVERIFY(!dropped.enabled.contains("Показать целиком…"));
+        QVERIFY(ShownWindow("Число целиком") == nullptr);
     }
 
     // ---- Qt's own texts in Russian ----------------------------------------------------
