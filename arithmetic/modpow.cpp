@@ -146,16 +146,234 @@ void Remainder(const Word* a, int an, const Word* m, int mn, Word* r) {
     }
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The Montgomery product of N-word residues on mulx, adcx and adox, the
+// accumulator t[0..N] kept in registers. One row per word b[i] of the
+// multiplier: t += a b[i], then t += q m with q = t[0] (-1/m) mod 2^64, which
+// clears t[0], and the words shift down by one. In each half the products'
+// low halves go into t[j] on the carry flag's chain (adcx) and their high
+// halves into t[j + 1] on the overflow flag's (adox), so the two chains run
+// side by side; the two carries left at the top go into t[N] and into a
+// top word, which becomes the new t[N] (t < 2m after every row).
+//
+// Registers: rdx holds the row's multiplier (b[i], then q); lo and hi the
+// halves of one product; `top` (a register, or a stack slot where registers
+// run short) the word above t[N] between the halves; a and m point to the
+// multiplicand and to the modulus, which is followed by -1/m mod 2^64.
+// The assembly below is aligned by hand.
+// clang-format off
+#define BIGCALC_MONT_STEP(src, off, j, k)                                  \
+    "mulx " #off "(%[" #src "]), %[lo], %[hi]\n\t"                        \
+    "adcx %[lo], %[t" #j "]\n\t"                                          \
+    "adox %[hi], %[t" #k "]\n\t"
+#define BIGCALC_MONT_ROW1(s) BIGCALC_MONT_STEP(s, 0, 0, 1)
+#define BIGCALC_MONT_ROW2(s) BIGCALC_MONT_ROW1(s) BIGCALC_MONT_STEP(s, 8, 1, 2)
+#define BIGCALC_MONT_ROW3(s) BIGCALC_MONT_ROW2(s) BIGCALC_MONT_STEP(s, 16, 2, 3)
+#define BIGCALC_MONT_ROW4(s) BIGCALC_MONT_ROW3(s) BIGCALC_MONT_STEP(s, 24, 3, 4)
+#define BIGCALC_MONT_ROW5(s) BIGCALC_MONT_ROW4(s) BIGCALC_MONT_STEP(s, 32, 4, 5)
+#define BIGCALC_MONT_ROW6(s) BIGCALC_MONT_ROW5(s) BIGCALC_MONT_STEP(s, 40, 5, 6)
+#define BIGCALC_MONT_ROW7(s) BIGCALC_MONT_ROW6(s) BIGCALC_MONT_STEP(s, 48, 6, 7)
+#define BIGCALC_MONT_ROW8(s) BIGCALC_MONT_ROW7(s) BIGCALC_MONT_STEP(s, 56, 7, 8)
+// After t += a b[i]: the carry flag goes into t[N], the overflow flag and
+// the carry out of t[N] into `top`.
+#define BIGCALC_MONT_TOP_OF_PRODUCT(N)                                     \
+    "mov $0, %[lo]\n\t"                                                   \
+    "mov $0, %[hi]\n\t"                                                   \
+    "adox %[lo], %[hi]\n\t"                                               \
+    "adcx %[lo], %[t" #N "]\n\t"                                          \
+    "adcx %[lo], %[hi]\n\t"                                               \
+    "mov %[hi], %[top]\n\t"
+// After t += q m: the same, with `top` read back, the new top word in hi.
+#define BIGCALC_MONT_TOP_OF_REDUCTION(N)                                   \
+    "mov %[top], %[hi]\n\t"                                               \
+    "mov $0, %[lo]\n\t"                                                   \
+    "adox %[lo], %[hi]\n\t"                                               \
+    "adcx %[lo], %[t" #N "]\n\t"                                          \
+    "adcx %[lo], %[hi]\n\t"
+// One row for N words; the modulus' inverse at byte `inv` of m.
+#define BIGCALC_MONT_ROW_ASM(N, inv, ...)                                  \
+    __asm__(                                                               \
+        "xor %k[lo], %k[lo]\n\t" /* clears CF and OF */                    \
+        BIGCALC_MONT_ROW##N(a)                                             \
+        BIGCALC_MONT_TOP_OF_PRODUCT(N)                                     \
+        "mov %[t0], %[q]\n\t"                                              \
+        "imul " #inv "(%[m]), %[q]\n\t"                                    \
+        "xor %k[lo], %k[lo]\n\t"                                           \
+        BIGCALC_MONT_ROW##N(m)                                             \
+        BIGCALC_MONT_TOP_OF_REDUCTION(N)                                   \
+        : __VA_ARGS__, [lo] "=&r"(lo), [hi] "=&r"(hi), [top] "=&rm"(top),  \
+          [q] "+d"(b)                                                      \
+        : [a] "r"(a), [m] "r"(m)                                           \
+        : "cc", "memory")
+
+// t[0..N] <- (t + a b + q m) / 2^64 for the q that makes it whole.
+template <int N>
+[[gnu::always_inline]] inline void MontgomeryRowAdx(Word* t, Word b, const Word* a, const Word* m) {
+    Word lo, hi, top;
+    if constexpr (N == 1) {
+        BIGCALC_MONT_ROW_ASM(1, 8, [t0] "+r"(t[0]), [t1] "+r"(t[1]));
+    } else if constexpr (N == 2) {
+        BIGCALC_MONT_ROW_ASM(2, 16, [t0] "+r"(t[0]), [t1] "+r"(t[1]), [t2] "+r"(t[2]));
+    } else if constexpr (N == 3) {
+        BIGCALC_MONT_ROW_ASM(3, 24, [t0] "+r"(t[0]), [t1] "+r"(t[1]), [t2] "+r"(t[2]),
+                             [t3] "+r"(t[3]));
+    } else if constexpr (N == 4) {
+        BIGCALC_MONT_ROW_ASM(4, 32, [t0] "+r"(t[0]), [t1] "+r"(t[1]), [t2] "+r"(t[2]),
+                             [t3] "+r"(t[3]), [t4] "+r"(t[4]));
+    } else if constexpr (N == 5) {
+        BIGCALC_MONT_ROW_ASM(5, 40, [t0] "+r"(t[0]), [t1] "+r"(t[1]), [t2] "+r"(t[2]),
+                             [t3] "+r"(t[3]), [t4] "+r"(t[4]), [t5] "+r"(t[5]));
+    } else if constexpr (N == 6) {
+        BIGCALC_MONT_ROW_ASM(6, 48, [t0] "+r"(t[0]), [t1] "+r"(t[1]), [t2] "+r"(t[2]),
+                             [t3] "+r"(t[3]), [t4] "+r"(t[4]), [t5] "+r"(t[5]),
+                             [t6] "+r"(t[6]));
+    } else if constexpr (N == 7) {
+        BIGCALC_MONT_ROW_ASM(7, 56, [t0] "+r"(t[0]), [t1] "+r"(t[1]), [t2] "+r"(t[2]),
+                             [t3] "+r"(t[3]), [t4] "+r"(t[4]), [t5] "+r"(t[5]),
+                             [t6] "+r"(t[6]), [t7] "+r"(t[7]));
+    } else {
+        static_assert(N == 8);
+        BIGCALC_MONT_ROW_ASM(8, 64, [t0] "+r"(t[0]), [t1] "+r"(t[1]), [t2] "+r"(t[2]),
+                             [t3] "+r"(t[3]), [t4] "+r"(t[4]), [t5] "+r"(t[5]),
+                             [t6] "+r"(t[6]), [t7] "+r"(t[7]), [t8] "+r"(t[8]));
+    }
+    for (int j = 0; j < N; ++j) t[j] = t[j + 1];  // t[0] was cleared
+    t[N] = hi;
+}
+
+// r <- t - m if t >= m, else t, for t[0..N] < 2m, without a branch: t - m
+// is stored, the borrow out of t[N] says whether t was below m, and then
+// each word of r is t's (cmovc keeps it) or the stored difference's.
+// Registers: lo one word of the difference; m and r point to the modulus and
+// to the result.
+#define BIGCALC_MONT_SUB_STEP(op, off, j)                                  \
+    #op " " #off "(%[m]), %[lo]\n\t"                                       \
+    "mov %[lo], " #off "(%[r])\n\t"
+#define BIGCALC_MONT_PICK_STEP(off, j)                                     \
+    "cmovnc " #off "(%[r]), %[t" #j "]\n\t"                                \
+    "mov %[t" #j "], " #off "(%[r])\n\t"
+#define BIGCALC_MONT_DIFF1 "mov %[t0], %[lo]\n\t" BIGCALC_MONT_SUB_STEP(sub, 0, 0)
+#define BIGCALC_MONT_DIFF2 BIGCALC_MONT_DIFF1 "mov %[t1], %[lo]\n\t" BIGCALC_MONT_SUB_STEP(sbb, 8, 1)
+#define BIGCALC_MONT_DIFF3 BIGCALC_MONT_DIFF2 "mov %[t2], %[lo]\n\t" BIGCALC_MONT_SUB_STEP(sbb, 16, 2)
+#define BIGCALC_MONT_DIFF4 BIGCALC_MONT_DIFF3 "mov %[t3], %[lo]\n\t" BIGCALC_MONT_SUB_STEP(sbb, 24, 3)
+#define BIGCALC_MONT_DIFF5 BIGCALC_MONT_DIFF4 "mov %[t4], %[lo]\n\t" BIGCALC_MONT_SUB_STEP(sbb, 32, 4)
+#define BIGCALC_MONT_DIFF6 BIGCALC_MONT_DIFF5 "mov %[t5], %[lo]\n\t" BIGCALC_MONT_SUB_STEP(sbb, 40, 5)
+#define BIGCALC_MONT_DIFF7 BIGCALC_MONT_DIFF6 "mov %[t6], %[lo]\n\t" BIGCALC_MONT_SUB_STEP(sbb, 48, 6)
+#define BIGCALC_MONT_DIFF8 BIGCALC_MONT_DIFF7 "mov %[t7], %[lo]\n\t" BIGCALC_MONT_SUB_STEP(sbb, 56, 7)
+#define BIGCALC_MONT_PICK1 BIGCALC_MONT_PICK_STEP(0, 0)
+#define BIGCALC_MONT_PICK2 BIGCALC_MONT_PICK1 BIGCALC_MONT_PICK_STEP(8, 1)
+#define BIGCALC_MONT_PICK3 BIGCALC_MONT_PICK2 BIGCALC_MONT_PICK_STEP(16, 2)
+#define BIGCALC_MONT_PICK4 BIGCALC_MONT_PICK3 BIGCALC_MONT_PICK_STEP(24, 3)
+#define BIGCALC_MONT_PICK5 BIGCALC_MONT_PICK4 BIGCALC_MONT_PICK_STEP(32, 4)
+#define BIGCALC_MONT_PICK6 BIGCALC_MONT_PICK5 BIGCALC_MONT_PICK_STEP(40, 5)
+#define BIGCALC_MONT_PICK7 BIGCALC_MONT_PICK6 BIGCALC_MONT_PICK_STEP(48, 6)
+#define BIGCALC_MONT_PICK8 BIGCALC_MONT_PICK7 BIGCALC_MONT_PICK_STEP(56, 7)
+#define BIGCALC_MONT_FINAL_ASM(N, ...)                                     \
+    __asm__ volatile( /* its result is in memory */                        \
+        BIGCALC_MONT_DIFF##N                                               \
+        "sbb $0, %[t" #N "]\n\t" /* CF: t < m */                           \
+        BIGCALC_MONT_PICK##N                                               \
+        : __VA_ARGS__, [lo] "=&r"(lo)                                      \
+        : [m] "r"(m), [r] "r"(r)                                           \
+        : "cc", "memory")
+
+template <int N>
+[[gnu::always_inline]] inline void MontgomeryFinalAdx(Word* r, Word* t, const Word* m) {
+    Word lo;
+    if constexpr (N == 1) {
+        BIGCALC_MONT_FINAL_ASM(1, [t0] "+r"(t[0]), [t1] "+r"(t[1]));
+    } else if constexpr (N == 2) {
+        BIGCALC_MONT_FINAL_ASM(2, [t0] "+r"(t[0]), [t1] "+r"(t[1]), [t2] "+r"(t[2]));
+    } else if constexpr (N == 3) {
+        BIGCALC_MONT_FINAL_ASM(3, [t0] "+r"(t[0]), [t1] "+r"(t[1]), [t2] "+r"(t[2]),
+                               [t3] "+r"(t[3]));
+    } else if constexpr (N == 4) {
+        BIGCALC_MONT_FINAL_ASM(4, [t0] "+r"(t[0]), [t1] "+r"(t[1]), [t2] "+r"(t[2]),
+                               [t3] "+r"(t[3]), [t4] "+r"(t[4]));
+    } else if constexpr (N == 5) {
+        BIGCALC_MONT_FINAL_ASM(5, [t0] "+r"(t[0]), [t1] "+r"(t[1]), [t2] "+r"(t[2]),
+                               [t3] "+r"(t[3]), [t4] "+r"(t[4]), [t5] "+r"(t[5]));
+    } else if constexpr (N == 6) {
+        BIGCALC_MONT_FINAL_ASM(6, [t0] "+r"(t[0]), [t1] "+r"(t[1]), [t2] "+r"(t[2]),
+                               [t3] "+r"(t[3]), [t4] "+r"(t[4]), [t5] "+r"(t[5]),
+                               [t6] "+r"(t[6]));
+    } else if constexpr (N == 7) {
+        BIGCALC_MONT_FINAL_ASM(7, [t0] "+r"(t[0]), [t1] "+r"(t[1]), [t2] "+r"(t[2]),
+                               [t3] "+r"(t[3]), [t4] "+r"(t[4]), [t5] "+r"(t[5]),
+                               [t6] "+r"(t[6]), [t7] "+r"(t[7]));
+    } else {
+        static_assert(N == 8);
+        BIGCALC_MONT_FINAL_ASM(8, [t0] "+r"(t[0]), [t1] "+r"(t[1]), [t2] "+r"(t[2]),
+                               [t3] "+r"(t[3]), [t4] "+r"(t[4]), [t5] "+r"(t[5]),
+                               [t6] "+r"(t[6]), [t7] "+r"(t[7]), [t8] "+r"(t[8]));
+    }
+}
+// clang-format on
+
+// r <- a b / R mod m for N-word residues below m; m[0..N) followed by
+// -1/m mod 2^64. r may alias a or b.
+template <int N>
+void MontgomeryMulAdx(Word* r, const Word* a, const Word* b, const Word* m) {
+    Word t[N + 1] = {};
+#pragma GCC unroll 8
+    for (int i = 0; i < N; ++i) MontgomeryRowAdx<N>(t, b[i], a, m);
+    MontgomeryFinalAdx<N>(r, t, m);
+}
+#undef BIGCALC_MONT_FINAL_ASM
+#undef BIGCALC_MONT_PICK8
+#undef BIGCALC_MONT_PICK7
+#undef BIGCALC_MONT_PICK6
+#undef BIGCALC_MONT_PICK5
+#undef BIGCALC_MONT_PICK4
+#undef BIGCALC_MONT_PICK3
+#undef BIGCALC_MONT_PICK2
+#undef BIGCALC_MONT_PICK1
+#undef BIGCALC_MONT_DIFF8
+#undef BIGCALC_MONT_DIFF7
+#undef BIGCALC_MONT_DIFF6
+#undef BIGCALC_MONT_DIFF5
+#undef BIGCALC_MONT_DIFF4
+#undef BIGCALC_MONT_DIFF3
+#undef BIGCALC_MONT_DIFF2
+#undef BIGCALC_MONT_DIFF1
+#undef BIGCALC_MONT_PICK_STEP
+#undef BIGCALC_MONT_SUB_STEP
+#undef BIGCALC_MONT_ROW_ASM
+#undef BIGCALC_MONT_TOP_OF_REDUCTION
+#undef BIGCALC_MONT_TOP_OF_PRODUCT
+#undef BIGCALC_MONT_ROW8
+#undef BIGCALC_MONT_ROW7
+#undef BIGCALC_MONT_ROW6
+#undef BIGCALC_MONT_ROW5
+#undef BIGCALC_MONT_ROW4
+#undef BIGCALC_MONT_ROW3
+#undef BIGCALC_MONT_ROW2
+#undef BIGCALC_MONT_ROW1
+#undef BIGCALC_MONT_STEP
+constexpr bool kHaveMontgomeryAdx = true;
+#else
+template <int N>
+void MontgomeryMulAdx(Word*, const Word*, const Word*, const Word*) {}  // never chosen
+constexpr bool kHaveMontgomeryAdx = false;
+#endif
+
 // Montgomery arithmetic for moduli of a few words, N known at compile time:
 // the product and its reduction interleaved word by word (CIOS, Koç, Acar
-// and Kaliski, 1996) in loops the compiler unrolls, so that small numbers do
-// not pay for the calls of the general kernels.
+// and Kaliski, 1996), on the mulx/adcx/adox kernel above where the
+// processor has it, else in loops the compiler unrolls, so that small
+// numbers do not pay for the calls of the general kernels.
 template <int N>
 struct TMontgomerySmall : TMontgomery {
-    using TMontgomery::TMontgomery;
+    Word modulus[N + 1];  // m, then -1/m mod 2^64, as the adx kernel reads them
+
+    TMontgomerySmall(const Word* mod, int words) : TMontgomery(mod, words) {
+        std::copy_n(m, N, modulus);
+        modulus[N] = minusInverse;
+    }
 
     // r <- a b / R mod m, for a, b < m; r may alias a or b.
     void Mul(Word* r, const Word* a, const Word* b) const {
+        if (kHaveMontgomeryAdx && detail::gUseAdx) return MontgomeryMulAdx<N>(r, a, b, modulus);
         Word t[N + 2] = {};
         for (int i = 0; i < N; ++i) {
             Word carry = 0;

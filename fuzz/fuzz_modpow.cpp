@@ -9,7 +9,9 @@
 // exponent of one or two limbs; one in kFullExponentOdds draws it from all
 // counts up to 65. Two bits of the input pick the kernels: the IFMA ones
 // (where the processor has them), or the 64-bit Montgomery kernels on
-// mulx/adcx/adox rows (where it has those) or on portable rows. The number
+// mulx/adcx/adox (where it has those: the fused kernels of moduli up to
+// eight words, which then take every size up to eight, and the rows of the
+// longer ones) or in portable code. The number
 // of full-size cases (a 65-limb exponent and a
 // 65-limb modulus) run is printed at exit.
 #include <cstddef>

@@ -61,6 +61,8 @@ ifma-product-carry-lost	arithmetic/montgomery52.cpp	"t[V - 1] = _mm512_add_epi64
 ifma-product-wrong-kernel	arithmetic/montgomery52.cpp	"kProductKernels[lanes / 8 - 1](cols, x, y, rows);"	"kProductKernels[lanes > 8 ? lanes / 8 - 2 : 0](cols, x, y, rows); /* planted: one vector too few */"
 basecase-carry-dropped	arithmetic/words.cpp	"    \"adox %[lo], %[\" hi \"]\""	"    \"nop\" /* planted: the overflow chain's last carry dropped */"
 basecase-wrong-length	arithmetic/words.cpp	"case 6: return Basecase6(p, x, y, bn);"	"case 6: return Basecase5(p, x, y, bn); /* planted: 6 words on the 5-word rows */"
+mont-adx-carry-lost	arithmetic/modpow.cpp	"    \"mov %[top], %[hi]\\n\\t\"                                               \\\n    \"mov $0, %[lo]\\n\\t\"                                                   \\\n    \"adox %[lo], %[hi]\\n\\t\"                                               \\\n"	"    \"mov %[top], %[hi]\\n\\t\"                                               \\\n    \"mov $0, %[lo]\\n\\t\"                                                   \\\n    /* planted: the overflow flag's carry into the top word is lost */ \\\n"
+mont-adx-wrong-kernel	arithmetic/modpow.cpp	"MontgomeryMulAdx<N>(r, a, b, modulus)"	"MontgomeryMulAdx<(N == 7 ? 6 : N)>(r, a, b, modulus) /* planted: seven words on the six-word kernel */"
 timing-flag-race	frontend/timingrun.cpp	"std::atomic<bool> finished{false};"	"struct { bool v = false; bool load() const { return v; } void store(bool x) { v = x; } } finished; /* planted: a plain flag shared by the worker and the window's thread */"	tsan
 TABLE
 
@@ -91,6 +93,8 @@ describe() {
         ifma-product-wrong-kernel) echo "long products, IFMA: an operand gets the kernel of one vector fewer" ;;
         basecase-carry-dropped) echo "short products, mulx basecase: a row's top word misses the overflow chain's carry" ;;
         basecase-wrong-length) echo "short products, mulx basecase: a 6-word operand gets the rows of 5 words" ;;
+        mont-adx-carry-lost) echo "PowMod, small moduli on mulx/adcx/adox: the overflow flag's carry into the top word is lost" ;;
+        mont-adx-wrong-kernel) echo "PowMod, small moduli on mulx/adcx/adox: a seven-word modulus gets the six-word kernel" ;;
         timing-flag-race) echo "timing run: the end-of-run flag a plain bool, read by the window while the worker writes it" ;;
         *) echo "?" ;;
     esac
@@ -103,6 +107,7 @@ needs() {
     case $1 in
         ifma-*) echo avx512ifma ;;
         basecase-*) echo adx ;;
+        mont-adx-*) echo adx ;;
     esac
 }
 cpu_flags=" $(grep -m1 '^flags' /proc/cpuinfo 2>/dev/null | cut -d: -f2) "

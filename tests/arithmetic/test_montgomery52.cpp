@@ -106,6 +106,36 @@ TEST(Montgomery52, PowModOnEveryPathAtEverySize) {
     }
 }
 
+// The kernels for moduli of one to eight words, on every path (with IFMA
+// off they take every size up to eight): moduli of all ones, just below
+// 2^(64 n) (the final subtraction taken most often), with a top word of one,
+// and random; exponents of one bit, of two, of a full word and long ones;
+// each odd modulus also under even ones 2^k m.
+TEST(Montgomery52, SmallModuliOnEveryPath) {
+    for (const TPath& path : Paths()) {
+        const PathChoice choice(path.ifma, path.adx);
+        SCOPED_TRACE(path.name);
+        for (unsigned long words = 1; words <= 8; ++words) {
+            SCOPED_TRACE(testing::Message() << words << "-word modulus");
+            const unsigned long bits = 64 * words;
+            mpz_class top = RandomBits(bits) | 1;
+            mpz_setbit(top.get_mpz_t(), bits - 1);
+            const mpz_class moduli[] = {
+                TwoTo(bits) - 1, TwoTo(bits) - 1 - 2 * RandomBits(20),
+                words == 1 ? mpz_class(3) : TwoTo(bits - 64) + (RandomBits(bits - 64) | 1), top};
+            const mpz_class exponents[] = {1, 2, 3, TwoTo(64) - 1, RandomBits(2080)};
+            for (const mpz_class& m : moduli)
+                for (const mpz_class& e : exponents) {
+                    ExpectPowMod(RandomBits(2080), e, m);
+                    ExpectPowMod(m - 1, e, m);
+                    ExpectPowMod(RandomBits(bits) % m, e, m);
+                    for (unsigned long k : {1ul, 63ul, 64ul, 65ul})
+                        if (bits + k < 2080) ExpectPowMod(RandomBits(2080), e, m << k);
+                }
+        }
+    }
+}
+
 // The product itself, on operands anywhere below 2m (not only below m): the
 // result is below 2m and congruent to a b / R, with R = 2^(52 n).
 TEST(Montgomery52, ProductStaysBelowTwiceTheModulus) {
