@@ -47,7 +47,8 @@ struct TMontgomery {
     TMontgomery(const Word* modulus, int words) : n(words) {
         std::copy_n(modulus, n, m);
         minusInverse = ~detail::InverseOfOdd(m[0]) + 1;
-        Word power[2 * kW + 1] = {};
+        Word power[2 * kW + 1];
+        std::fill_n(power, 2 * n, 0);
         power[2 * n] = 1;
         detail::DivRemN(nullptr, r2, power, 2 * n + 1, m, n);
     }
@@ -69,6 +70,12 @@ struct TMontgomery {
     void Sqr(Word* r, const Word* a) const {
         Word t[2 * kW];
         detail::SqrN(t, a, n);
+        Reduce(t, r);
+    }
+    // r <- t / R mod m for t < m of n words; t has room for 2n and is
+    // destroyed.
+    void Leave(Word* t, Word* r) const {
+        std::fill_n(t + n, n, 0);
         Reduce(t, r);
     }
 };
@@ -405,6 +412,11 @@ struct TMontgomerySmall : TMontgomery {
         std::copy_n(t, N, r);
     }
     void Sqr(Word* r, const Word* a) const { Mul(r, a, a); }
+    // r <- t / R mod m for t < m (the product with 1).
+    void Leave(const Word* t, Word* r) const {
+        Word one[N] = {1};
+        Mul(r, t, one);
+    }
 };
 
 // r <- a^e mod m in the ring's arithmetic; r has ring.n words.
@@ -413,9 +425,9 @@ void PowerInRing(const Ring& ring, const Word* a, int an, const Word* e, int en,
     Word base[kW];
     Remainder(a, an, ring.m, ring.n, base);
     ring.Mul(base, base, ring.r2);  // into Montgomery form
-    Word acc[2 * kW] = {};
+    Word acc[2 * kW];
     Power(ring, base, e, en, acc);
-    ring.Reduce(acc, r);  // out of it
+    ring.Leave(acc, r);  // out of it
 }
 
 // Montgomery arithmetic in 52-bit limbs on the IFMA kernels (montgomery52.h):
@@ -476,7 +488,8 @@ void PowerOdd(const Word* a, int an, const Word* e, int en, const Word* m, int m
 // r <- a^e mod 2^k; r has ceil(k / 64) words.
 void PowerOfTwoModulus(const Word* a, int an, const Word* e, int en, int k, Word* r) {
     const TPowerOfTwo ring(k);
-    Word base[kW] = {};
+    Word base[kW];
+    std::fill_n(base, ring.n, 0);
     std::copy_n(a, std::min(an, ring.n), base);
     base[ring.n - 1] &= ring.topMask;
     Power(ring, base, e, en, r);
@@ -487,13 +500,15 @@ void PowerOfTwoModulus(const Word* a, int an, const Word* e, int en, int k, Word
 void InverseModPowerOfTwo(const Word* m, int mn, int k, Word* y) {
     const TPowerOfTwo ring(k);
     const int n = ring.n;
-    Word mm[kW] = {};
+    Word mm[kW];
+    std::fill_n(mm, n, 0);
     std::copy_n(m, std::min(mn, n), mm);
     std::fill_n(y, n, 0);
     y[0] = detail::InverseOfOdd(m[0]);
     for (int correct = 64; correct < 64 * n; correct *= 2) {
-        Word t[kW], two[kW] = {};
+        Word t[kW], two[kW];
         MulLow(t, mm, y, n);  // m y = 1 + (error)
+        std::fill_n(two, n, 0);
         two[0] = 2;
         detail::SubN(t, two, t, n);  // 2 - m y
         MulLow(y, y, t, n);
@@ -533,26 +548,36 @@ void PowMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& out) 
     mn = detail::Significant(m, mn - k / 64);
     const bool oddPartIsOne = mn == 1 && m[0] == 1;
 
-    Word r[2 * kW] = {};
+    Word r[2 * kW];
+    int used = 1;  // the words of r written
     if (k == 0) {
-        if (!oddPartIsOne) PowerOdd(x, xn, e, en, m, mn, r);  // C = 1 leaves 0
+        used = mn;
+        if (oddPartIsOne) {
+            r[0] = 0;  // C = 1
+        } else {
+            PowerOdd(x, xn, e, en, m, mn, r);
+        }
     } else if (oddPartIsOne) {
+        const TPowerOfTwo low(k);
+        used = low.n;
         PowerOfTwoModulus(x, xn, e, en, k, r);
     } else {
         // r1 = a^e mod m, r2 = a^e mod 2^k, and the one r < C = 2^k m that
         // meets both: r = r1 + m ((r2 - r1) / m mod 2^k).
-        Word r1[kW] = {}, r2[kW] = {}, inverse[kW], h[kW] = {};
-        PowerOdd(x, xn, e, en, m, mn, r1);
-        PowerOfTwoModulus(x, xn, e, en, k, r2);
         const TPowerOfTwo low(k);
+        Word r1[kW], r2[kW], inverse[kW], h[kW];
+        PowerOdd(x, xn, e, en, m, mn, r1);
+        if (low.n > mn) std::fill_n(r1 + mn, low.n - mn, 0);
+        PowerOfTwoModulus(x, xn, e, en, k, r2);
         InverseModPowerOfTwo(m, mn, k, inverse);
         detail::SubN(h, r2, r1, low.n);
         low.Mul(h, h, inverse);
+        used = mn + low.n;
         detail::MulN(r, m, mn, h, low.n);
         Word carry = detail::AddN(r, r, r1, mn);
         for (int i = mn; carry != 0; ++i) carry = ++r[i] == 0;  // r < C: it ends in time
     }
-    detail::StoreWords(r, kW, out);
+    detail::StoreWords(r, std::min(used, kW), out);
 }
 
 void HalveInPlace(TBigNum& n) {
