@@ -35,25 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // address or at 4 mod 8.
     PlaceRecords(size != 0 ? data[size - 1] : 0);
     TInput in(data, size);
-    mpz_class v[3];
-    v[0] = in.Value(kMaxLimbs);
-    v[1] = in.Value(kMaxLimbs, std::span(v, 1));
-    v[2] = in.Value(kMaxLimbs, std::span(v, 2));
-    const mpz_class &va = v[0], &vb = v[1], &vc = v[2];
-    const std::uint8_t flags = in.Byte();
-    const std::uint8_t junk = in.Byte();
+    const TOperands v = DecodeOperands(in);
+    const mpz_class &va = v.a, &vb = v.b, &vc = v.c;
 
-    TGuarded<TBigNum> aRec;
-    StoreInput(aRec, va);
-    const TBigNum& a = aRec.rec;
     // Equal operands may also be one record: the inputs are only read.
-    TGuarded<TBigNum> bOwnRec;
-    StoreInput(bOwnRec, vb);
-    const TBigNum& bOwn = bOwnRec.rec;
-    const TBigNum& b = (flags & 1) && va == vb ? a : bOwn;
-    TGuarded<TBigNum> cRec;
-    StoreInput(cRec, vc);
-    const TBigNum& c = cRec.rec;
+    TGuarded<TBigNum> aRec, bOwnRec, cRec;
+    const TBigNum& b = StoreOperands(v, aRec, bOwnRec, cRec);
+    const TBigNum &a = aRec.rec, &c = cRec.rec;
 
     CheckCompare("A against B", a, b, va, vb);
     CheckCompare("B against A", b, a, vb, va);
@@ -65,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         t.Operand("B", b);
         t.Operand("C", c);
         TGuarded<TBigNum> s;
-        Junk(s, junk);
+        Junk(s, v.junk);
         const mpz_class sum = va + vb;
         const mpz_class want = sum >= vc ? mpz_class(sum - vc) : sum;
         t.Check(support::AddModDiff(a, b, c, s, want));
@@ -76,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         t.Operand("B", b);
         t.Operand("C", c);
         TGuarded<TBigNum> d;
-        Junk(d, static_cast<std::uint8_t>(junk ^ 0x5A));
+        Junk(d, static_cast<std::uint8_t>(v.junk ^ 0x5A));
         const mpz_class minuend = va > vb ? va : mpz_class(va + vc);
         const int n = support::SubModCount(va, vb, vc);
         mpz_class want = minuend - vb;

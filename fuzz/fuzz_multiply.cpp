@@ -15,25 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // address or at 4 mod 8.
     PlaceRecords(size != 0 ? data[size - 1] : 0);
     TInput in(data, size);
-    mpz_class v[3];
-    v[0] = in.Value(kMaxLimbs);
-    v[1] = in.Value(kMaxLimbs, std::span(v, 1));
-    v[2] = in.Value(kMaxLimbs, std::span(v, 2));
-    const mpz_class &va = v[0], &vb = v[1], &vc = v[2];
-    const std::uint8_t flags = in.Byte();
-    const std::uint8_t junk = in.Byte();
-    const TKernelPath path(static_cast<std::uint8_t>(flags >> 1));
+    const TOperands v = DecodeOperands(in);
+    const mpz_class &va = v.a, &vb = v.b;
+    const TKernelPath path(static_cast<std::uint8_t>(v.flags >> 1));
 
-    TGuarded<TBigNum> aRec;
-    StoreInput(aRec, va);
-    const TBigNum& a = aRec.rec;
-    TGuarded<TBigNum> bOwnRec;
-    StoreInput(bOwnRec, vb);
-    const TBigNum& bOwn = bOwnRec.rec;
-    const TBigNum& b = (flags & 1) && va == vb ? a : bOwn;  // squaring passes one record
-    TGuarded<TBigNum> cRec;
-    StoreInput(cRec, vc);
-    const TBigNum& c = cRec.rec;
+    // B may be A's record: squaring passes one.
+    TGuarded<TBigNum> aRec, bOwnRec, cRec;
+    const TBigNum& b = StoreOperands(v, aRec, bOwnRec, cRec);
+    const TBigNum &a = aRec.rec, &c = cRec.rec;
     const mpz_class product = va * vb;
 
     {
@@ -42,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         t.Operand("B", b);
         t.Operand("C", c);
         TGuarded<TBigProduct> p;
-        Junk(p, junk);
+        Junk(p, v.junk);
         t.Check(support::MulProductDiff(a, b, c, p, product));
     }
     {
@@ -51,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         t.Operand("B", b);
         t.Operand("C", c);
         TGuarded<TBigNum> p;
-        Junk(p, static_cast<std::uint8_t>(junk ^ 0x5A));
+        Junk(p, static_cast<std::uint8_t>(v.junk ^ 0x5A));
         t.Check(support::MulShortDiff(a, b, c, p, product));
     }
     return 0;

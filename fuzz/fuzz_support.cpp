@@ -180,6 +180,26 @@ mpz_class TInput::NonZeroValue(int maxLimbs, std::span<const mpz_class> earlier)
     return v;
 }
 
+TOperands DecodeOperands(TInput& in) {
+    mpz_class v[3];
+    v[0] = in.Value(kMaxLimbs);
+    v[1] = in.Value(kMaxLimbs, std::span(v, 1));
+    v[2] = in.Value(kMaxLimbs, std::span(v, 2));
+    const std::uint8_t flags = in.Byte();
+    const std::uint8_t junk = in.Byte();
+    return {v[0], v[1], v[2], flags, junk};
+}
+
+// ---- Records --------------------------------------------------------------------------
+
+const TBigNum& StoreOperands(const TOperands& v, TGuarded<TBigNum>& a, TGuarded<TBigNum>& bOwn,
+                             TGuarded<TBigNum>& c) {
+    StoreInput(a, v.a);
+    StoreInput(bOwn, v.b);
+    StoreInput(c, v.c);
+    return (v.flags & 1) && v.a == v.b ? a.rec : bOwn.rec;
+}
+
 // ---- Reporting ------------------------------------------------------------------------
 
 void TCase::Fail(const std::string& what) const {

@@ -93,6 +93,17 @@ private:
     std::size_t at_ = 0;
 };
 
+// The operands of a target of A, B and C, in the order an input holds them:
+// the three values, each decoded by TInput::Value (B and C may derive from
+// those before them), then a byte of flags and a byte that picks the style
+// of the outputs' junk.
+struct TOperands {
+    mpz_class a, b, c;
+    std::uint8_t flags;
+    std::uint8_t junk;
+};
+TOperands DecodeOperands(TInput& in);
+
 // ---- Records ----------------------------------------------------------------------
 
 // Every word of a guarded output record junk (support::FillJunk in the
@@ -112,6 +123,13 @@ template <class TRecord>
 void StoreInput(TGuarded<TRecord>& g, const mpz_class& v, int count = 0) {
     Store(v, g.rec, count);
 }
+
+// Stores the operands' values in normal form in the records, the caller's
+// locals (so that each keeps its red zones), and returns the record to pass
+// as B: A's where the flags' lowest bit asks for one record and A = B, the
+// record of its own otherwise.
+const TBigNum& StoreOperands(const TOperands& v, TGuarded<TBigNum>& a, TGuarded<TBigNum>& bOwn,
+                             TGuarded<TBigNum>& c);
 
 // Empty when every word of the record is what a record holding v in `count`
 // limbs (its normal-form count when 0) must be; otherwise what differs.
