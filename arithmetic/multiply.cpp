@@ -34,6 +34,27 @@ int Multiply(const TBigNum& a, const TBigNum& b, Word* p) {
     return xn + yn;
 }
 
+// R <- A * B when both have at most kBasecaseWords words and the basecase
+// runs here, straight from record to record (no word arrays between): the
+// tail cleared first, the product's words written over its start, the count
+// of the top non-zero limb. Returns false, R untouched, otherwise. The
+// product has at most 32 limbs: it fits a TBigNum too.
+template <std::size_t N>
+bool MultiplyShort(const TBigNum& a, const TBigNum& b, std::array<std::uint32_t, N>& r) {
+    const int an = static_cast<int>(a[0] + 1) / 2, bn = static_cast<int>(b[0] + 1) / 2;
+    if (!detail::gUseAdx || an > detail::kBasecaseWords || bn > detail::kBasecaseWords)
+        return false;
+    detail::ClearRecordWords(r, an + bn);  // from limb 2 (an + bn) up
+    if (an >= bn)
+        detail::MulBasecase(r.data() + 1, a.data() + 1, an, b.data() + 1, bn);
+    else
+        detail::MulBasecase(r.data() + 1, b.data() + 1, bn, a.data() + 1, an);
+    auto count = static_cast<std::uint32_t>(2 * (an + bn));
+    while (count > 1 && r[count] == 0) --count;
+    r[0] = count;
+    return true;
+}
+
 }  // namespace
 
 int detail::MultiplyRecords(const TBigNum& a, const TBigNum& b, Word* p) {
@@ -41,12 +62,14 @@ int detail::MultiplyRecords(const TBigNum& a, const TBigNum& b, Word* p) {
 }
 
 void MulProduct(const TBigNum& a, const TBigNum& b, const TBigNum&, TBigProduct& p) {
+    if (MultiplyShort(a, b, p)) return;
     Word w[detail::kProductWords];
     const int words = Multiply(a, b, w);
     detail::StoreLimbs(w, detail::LimbCount(w, words), p);
 }
 
 void MulShort(const TBigNum& a, const TBigNum& b, const TBigNum&, TBigNum& p) {
+    if (MultiplyShort(a, b, p)) return;
     Word w[detail::kProductWords];
     const std::uint32_t count = detail::LimbCount(w, Multiply(a, b, w));
     if (count > kMaxLimbs) {

@@ -237,10 +237,13 @@ Word SubMul1Adx(Word* r, const Word* a, long blocks, Word b, Word carry) {
 #define BIGCALC_BC_WINDOW_7(c) BIGCALC_BC_WINDOW_6(c), [w6] c(w[6])
 #define BIGCALC_BC_WINDOW_8(c) BIGCALC_BC_WINDOW_7(c), [w7] c(w[7])
 // The product for a of n words, `hi` the high half that ends a row (h0 for
-// odd n, h1 for even). b's words are read in C++ (an 8-byte memcpy, at any
-// alignment), one row after the other.
+// odd n, h1 for even). b's words are read and p's written in C++ (8-byte
+// memcpy, at any alignment), one row after the other. One function per
+// length (not inlined into the dispatch), so that the short ones save no
+// registers they do not use.
 #define BIGCALC_BASECASE(n, hi)                                            \
-    inline void Basecase##n(Word* p, const unsigned char* a,               \
+    __attribute__((noinline))                                              \
+    void Basecase##n(unsigned char* p, const unsigned char* a,             \
                             const unsigned char* b, int bn) {              \
         /* a's words, for the compiler: read by the rows */                \
         const auto* const row =                                            \
@@ -269,7 +272,7 @@ Word SubMul1Adx(Word* r, const Word* a, long blocks, Word b, Word carry) {
                     : "cc");                                               \
             }                                                              \
             (void)lo, (void)h0, (void)h1;                                  \
-            p[i] = w[0];                                                   \
+            std::memcpy(p + 8 * i, &w[0], sizeof(Word));                   \
             _Pragma("GCC unroll 8")                                        \
             for (int k = 0; k + 1 < n; ++k) w[k] = w[k + 1];               \
             w[n - 1] = hi;                                                 \
@@ -277,7 +280,7 @@ Word SubMul1Adx(Word* r, const Word* a, long blocks, Word b, Word carry) {
         _Pragma("GCC unroll 8")                                            \
         for (int k = 0; k < n; ++k) {                                      \
             __asm__("" : "+r"(w[k])); /* stored from its register */       \
-            p[bn + k] = w[k];                                              \
+            std::memcpy(p + 8 * (bn + k), &w[k], sizeof(Word));            \
         }                                                                  \
     }
 BIGCALC_BASECASE(1, h0)
@@ -370,8 +373,9 @@ Word SubMul1(Word* r, const Word* a, int n, Word b) {
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-void MulBasecase(Word* p, const void* a, int an, const void* b, int bn) {
+void MulBasecase(void* product, const void* a, int an, const void* b, int bn) {
     assert(1 <= bn && bn <= an && an <= kBasecaseWords);
+    auto* const p = static_cast<unsigned char*>(product);
     const auto* const x = static_cast<const unsigned char*>(a);
     const auto* const y = static_cast<const unsigned char*>(b);
     switch (an) {
@@ -387,12 +391,13 @@ void MulBasecase(Word* p, const void* a, int an, const void* b, int bn) {
 }
 #else
 // Elsewhere the portable rows on copies of the words (and never chosen).
-void MulBasecase(Word* p, const void* a, int an, const void* b, int bn) {
-    Word x[kBasecaseWords], y[kBasecaseWords];
+void MulBasecase(void* product, const void* a, int an, const void* b, int bn) {
+    Word x[kBasecaseWords], y[kBasecaseWords], p[2 * kBasecaseWords];
     std::memcpy(x, a, static_cast<std::size_t>(an) * sizeof(Word));
     std::memcpy(y, b, static_cast<std::size_t>(bn) * sizeof(Word));
     p[an] = Mul1Portable(p, x, an, y[0], 0);
     for (int i = 1; i < bn; ++i) p[i + an] = AddMul1Portable(p + i, x, an, y[i], 0);
+    std::memcpy(product, p, static_cast<std::size_t>(an + bn) * sizeof(Word));
 }
 #endif
 

@@ -197,10 +197,10 @@ extern bool gUseAdx;
 constexpr int kBasecaseWords = 8;
 // p[0..an+bn) <- a * b for 1 <= bn <= an <= kBasecaseWords, with rows
 // unrolled for the length an and no call per row; mulx/adcx/adox, so only
-// where gUseAdx could be set. a and b are the addresses of their low words
-// at any alignment (a record's limb 1 will do): the kernel reads them as
-// 8-byte loads. p must not overlap a or b.
-void MulBasecase(Word* p, const void* a, int an, const void* b, int bn);
+// where gUseAdx could be set. p, a and b are the addresses of their low
+// words at any alignment (a record's limb 1 will do): the kernel reads and
+// writes them as 8-byte loads and stores. p must not overlap a or b.
+void MulBasecase(void* p, const void* a, int an, const void* b, int bn);
 
 // 1/x mod 2^64 for odd x, by Newton's iteration: each step doubles the
 // number of correct low bits, from the 3 that x itself has.
