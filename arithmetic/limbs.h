@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "arifmetic.h"
+#include "words.h"
 
 namespace arifmetic::detail {
 
@@ -18,11 +20,13 @@ Limbs LimbsOf(std::array<std::uint32_t, N>& r) {
     return std::span(r).subspan(1, r[0]);
 }
 
-// Sets a record to zero: count 1, every limb cleared.
+// Sets a record to zero: count 1, every limb cleared (word 0 with limb 1,
+// then the tail by ClearRecordWords' fixed rows).
 template <std::size_t N>
 void SetZero(std::array<std::uint32_t, N>& r) {
-    r.fill(0);
-    r[0] = 1;
+    const Word one = 1;
+    std::memcpy(r.data(), &one, sizeof one);
+    ClearRecordWords(r, 1);
 }
 
 // x <- x * 2^s in place, 0 <= s <= 31; returns the bits shifted out of the

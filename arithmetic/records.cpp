@@ -23,3 +23,20 @@ int CompareRecordsWide(const TBigNum& a, const TBigNum& b, int n) {
 }
 
 }  // namespace arifmetic::detail
+
+namespace arifmetic::detail {
+
+// __builtin_cpu_supports asks cpuid and, for the wide registers, xgetbv:
+// a feature counts only when the operating system saves its registers.
+TRecordStores WidestRecordStores() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f")) return TRecordStores::Avx512;
+    if (__builtin_cpu_supports("avx")) return TRecordStores::Avx;
+#endif
+    return TRecordStores::Sse2;
+}
+
+TRecordStores gRecordStores = WidestRecordStores();
+
+}  // namespace arifmetic::detail

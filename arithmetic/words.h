@@ -74,12 +74,24 @@ inline std::uint32_t LimbCount(const Word* w, int words) {
     return static_cast<std::uint32_t>(2 * words - ((w[words - 1] >> 32) == 0 ? 1 : 0));
 }
 
+// How ClearRecordWords covers a tail of more than 32 bytes: rows of 16-byte
+// SSE2 stores (every x86-64 processor), of 32-byte AVX stores, or of
+// 64-byte AVX-512 stores (32-byte ones for tails up to 64 bytes). Chosen at start-up from the
+// processor's features (and the operating system's keeping of the wide
+// registers); tests set it to reach each path.
+enum class TRecordStores : int { Sse2, Avx, Avx512 };
+extern TRecordStores gRecordStores;
+// The widest stores this processor and system can run.
+TRecordStores WidestRecordStores();
+
 // Words [from, N / 2) of r <- 0, taking r as 64-bit words (word k holds
 // limbs 2k and 2k + 1), 1 <= from <= N / 2: the tail that a routine leaves
-// after the words it writes. The tail (up to 4N - 8
-// bytes) is covered as memset covers a short run: a fixed row of stores
-// from its start and another ending at the record's end, overlapping in
-// the middle, picked by the tail's length class. No loop, no call.
+// after the words it writes. The tail (up to 4N - 8 bytes) is covered as
+// memset covers a short run: a fixed row of stores from its start and
+// another ending at the record's end, overlapping in the middle, picked by
+// the tail's length class (the overlap covers the ragged ends). No loop,
+// no call: the wide stores are inline assembly behind a test of
+// gRecordStores, as the shipped build targets generic x86-64.
 template <std::size_t N>
 inline void ClearRecordWords(std::array<std::uint32_t, N>& r, int from) {
     static_assert(N % 2 == 0 && N <= 132);
@@ -88,6 +100,73 @@ inline void ClearRecordWords(std::array<std::uint32_t, N>& r, int from) {
     auto* const end = reinterpret_cast<unsigned char*>(r.data() + N);
     const std::size_t length = static_cast<std::size_t>(end - p);
     if (length == 0) return;
+    if (length <= 32) {  // one or two pairs of narrow stores on every path
+        if (length > 16) {
+#if defined(__x86_64__)
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), zero);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 16), zero);
+#else
+            std::memset(p, 0, 32);
+            std::memset(end - 32, 0, 32);
+#endif
+        } else {
+            const Word none = 0;
+            std::memcpy(p, &none, sizeof none);
+            std::memcpy(end - 8, &none, sizeof none);
+        }
+        return;
+    }
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (gRecordStores != TRecordStores::Sse2) {
+        // kWide stores of kBytes (32 or 64) from p and as many ending at
+        // end, in one block of assembly. Registers: p and end as named;
+        // zmm0 zero (its low halves ymm0 and xmm0 as well).
+        const auto rows = [&](auto wide, auto bytes) {
+            constexpr int kWide = decltype(wide)::value;
+            constexpr int kBytes = decltype(bytes)::value;
+            // clang-format off
+            __asm__ volatile(
+                "vpxor %%xmm0, %%xmm0, %%xmm0\n\t"
+                ".set .Lbigcalc_r, 0\n\t"
+                ".rept %c[wide]\n\t"
+                ".if %c[bytes] == 64\n\t"
+                "vmovdqu64 %%zmm0, 64 * .Lbigcalc_r(%[p])\n\t"
+                "vmovdqu64 %%zmm0, -64 - 64 * .Lbigcalc_r(%[end])\n\t"
+                ".else\n\t"
+                "vmovdqu %%ymm0, 32 * .Lbigcalc_r(%[p])\n\t"
+                "vmovdqu %%ymm0, -32 - 32 * .Lbigcalc_r(%[end])\n\t"
+                ".endif\n\t"
+                ".set .Lbigcalc_r, .Lbigcalc_r + 1\n\t"
+                ".endr\n\t"
+                "vzeroupper"
+                : "+m"(r)
+                : [p] "r"(p), [end] "r"(end), [wide] "i"(kWide), [bytes] "i"(kBytes)
+                : "xmm0");
+            // clang-format on
+        };
+        using One = std::integral_constant<int, 1>;
+        using Two = std::integral_constant<int, 2>;
+        using Four = std::integral_constant<int, 4>;
+        using Eight = std::integral_constant<int, 8>;
+        using Ymm = std::integral_constant<int, 32>;
+        using Zmm = std::integral_constant<int, 64>;
+        const bool zmm = gRecordStores == TRecordStores::Avx512;
+        if (length > 128) {
+            if (length > 256) {  // only a product record's tails are this long
+                zmm ? rows(Four{}, Zmm{}) : rows(Eight{}, Ymm{});
+                if (length > 512) std::memset(p + 256, 0, 16);  // up to 520 bytes
+            } else {
+                zmm ? rows(Two{}, Zmm{}) : rows(Four{}, Ymm{});
+            }
+        } else if (length > 64) {
+            zmm ? rows(One{}, Zmm{}) : rows(Two{}, Ymm{});
+        } else {
+            rows(One{}, Ymm{});
+        }
+        return;
+    }
+#endif
     // Stores of `count` x 16 bytes at p and ending at `end`.
     const auto both = [p, end](auto count) {
         constexpr int kCount = decltype(count)::value;
@@ -105,28 +184,17 @@ inline void ClearRecordWords(std::array<std::uint32_t, N>& r, int from) {
         }
 #endif
     };
-    using One = std::integral_constant<int, 1>;
-    using Two = std::integral_constant<int, 2>;
-    using Four = std::integral_constant<int, 4>;
-    using Eight = std::integral_constant<int, 8>;
-    using Sixteen = std::integral_constant<int, 16>;
     if (length > 128) {
         if (length > 256) {  // only a product record's tails are this long
-            both(Sixteen{});
+            both(std::integral_constant<int, 16>{});
             if (length > 512) std::memset(p + 256, 0, 16);  // up to 520 bytes
         } else {
-            both(Eight{});
+            both(std::integral_constant<int, 8>{});
         }
     } else if (length > 64) {
-        both(Four{});
-    } else if (length > 32) {
-        both(Two{});
-    } else if (length > 16) {
-        both(One{});
+        both(std::integral_constant<int, 4>{});
     } else {
-        const Word none = 0;
-        std::memcpy(p, &none, sizeof none);
-        std::memcpy(end - 8, &none, sizeof none);
+        both(std::integral_constant<int, 2>{});
     }
 }
 
