@@ -18,7 +18,7 @@ namespace arifmetic::detail {
     Word carry = 0;                                                        \
     if (n <= 0) return 0;                                                  \
     long count = n;                                                        \
-    __asm__(                                                               \
+    __asm__ volatile(                                                      \
         "xor %%r8d, %%r8d\n\t"                                              \
         "1:\n\t"                                                            \
         "mov (%[a],%%r8,8), %%rax\n\t"                                      \
@@ -155,7 +155,7 @@ Word SubMul1Portable(Word* r, const Word* a, int n, Word b, Word borrow) {
     "mov %%r9, " off "(%[r])\n\t"
 // The loop of four steps; the carry word comes in and goes out in `hi`.
 #define BIGCALC_MULX_ROW(STEP)                                             \
-    __asm__(                                                               \
+    __asm__ volatile(                                                      \
         "xor %%r9d, %%r9d\n\t" /* clears CF and OF */                      \
         "1:\n\t"                                                           \
         STEP("0", "%[hi]", "%%r10")                                        \
