@@ -433,57 +433,237 @@ void SqrN(Word* p, const Word* a, int n) {
     }
 }
 
-void DivRemN(Word* q, Word* r, const Word* a, int an, const Word* b, int bn) {
-    assert(an >= bn && bn >= 1 && b[bn - 1] != 0);
-    assert(an <= kProductWords + 1 && bn <= kNumWords);
-    const int s = std::countl_zero(b[bn - 1]);
+// ---- Division kernels ----
+// Beside the shared rows: the division's own short rows, its trial digits
+// and its loops per divisor length.
 
-    // Normalise: the divisor's top word gets its highest bit set, and the
-    // dividend gains a top word for the bits shifted out.
-    Word v[kNumWords];
-    Word u[kProductWords + 2];
-    ShiftLeftN(v, b, bn, s);
-    u[an] = ShiftLeftN(u, a, an, s);
-    const Reciprocal rec(v[bn - 1]);
+bool gUseDivisionKernels = true;
 
-    if (bn == 1) {
-        Word rem = u[an];
-        for (int j = an; j-- > 0;) {
-            Word digit;
-            rem = Div2By1(rem, u[j], rec, digit);
-            if (q) q[j] = digit;
-        }
-        r[0] = rem >> s;
-        return;
+namespace {
+
+// The longest dividend, in words, that a one-word divisor divides word by
+// word with the processor's division: below it, cheaper than normalising
+// and forming a reciprocal.
+constexpr int kHardwareDivisionWords = 2;
+
+// The longest divisor, in words, whose division loop is unrolled for its
+// length.
+constexpr int kUnrolledDivisorWords = 8;
+
+// r[0..n) <- a * 2^s mod 2^(64n), returns the bits shifted out, 0 <= s <=
+// 63, as one loop for every s (no copy call when s = 0): the bits carried
+// into a word from the one below are shifted twice, by 1 and by 63 - s.
+Word NormaliseInto(Word* r, const Word* a, int n, int s) {
+    const Word out = (a[n - 1] >> 1) >> (63 - s);
+    for (int i = n - 1; i > 0; --i) r[i] = (a[i] << s) | ((a[i - 1] >> 1) >> (63 - s));
+    r[0] = a[0] << s;
+    return out;
+}
+
+// r[0..n) <- a div 2^s, 0 <= s <= 63, the same way.
+void DenormaliseInto(Word* r, const Word* a, int n, int s) {
+    for (int i = 0; i + 1 < n; ++i) r[i] = (a[i] >> s) | ((a[i + 1] << 1) << (63 - s));
+    r[n - 1] = a[n - 1] >> s;
+}
+
+// q[0..an) <- a div d, returns a mod d, for any d != 0, one division of the
+// processor per word.
+Word DivideByWordHardware(Word* q, const Word* a, int an, Word d) {
+    Word rem = 0;
+    for (int j = an; j-- > 0;) {
+#if defined(__x86_64__) && defined(__GNUC__)
+        Word digit;
+        // rdx:rax = (rem, a[j]), rem < d: the quotient fits rax.
+        __asm__("divq %[d]" : "=a"(digit), "+d"(rem) : "a"(a[j]), [d] "r"(d) : "cc");
+#else
+        const DWord x = ((DWord)rem << 64) | a[j];
+        const auto digit = static_cast<Word>(x / d);
+        rem = static_cast<Word>(x % d);
+#endif
+        if (q) q[j] = digit;
     }
+    return rem;
+}
 
-    const Word vt = v[bn - 1];
-    const Word vn = v[bn - 2];
-    for (int j = an - bn; j >= 0; --j) {
-        // Trial digit from the top words (Knuth, TAOCP vol. 2, 4.3.1, D3): at
-        // most one too large after the refinement. When ut = vt (the top bn
-        // words stay below v, so ut <= vt), the exact digit is 2^64 - 1 or
+// q[0..an) <- u div d, returns u mod d, for normalised u of an + 1 words
+// (u[an] < d) and d with its highest bit set.
+Word DivideByWord(Word* q, const Word* u, int an, Word d) {
+    const Reciprocal rec(d);
+    Word rem = u[an];
+    for (int j = an; j-- > 0;) {
+        Word digit;
+        rem = Div2By1(rem, u[j], rec, digit);
+        if (q) q[j] = digit;
+    }
+    return rem;
+}
+
+// r[0..K) -= a[0..K) * b; returns the borrow word. Unrolled for the short
+// rows of the division loop.
+template <int K>
+inline Word SubMulShort(Word* r, const Word* a, Word b) {
+    Word borrow = 0;
+    for (int j = 0; j < K; ++j) {
+        const DWord p = (DWord)a[j] * b + borrow;
+        const auto low = static_cast<Word>(p);
+        borrow = static_cast<Word>(p >> 64) + (r[j] < low);
+        r[j] -= low;
+    }
+    return borrow;
+}
+
+// r[0..K) += a[0..K); the carry out is dropped (it cancels a borrow).
+template <int K>
+inline void AddBackShort(Word* r, const Word* a) {
+    Word carry = 0;
+    for (int j = 0; j < K; ++j) {
+        const DWord t = (DWord)r[j] + a[j] + carry;
+        r[j] = static_cast<Word>(t);
+        carry = static_cast<Word>(t >> 64);
+    }
+}
+
+// The schoolbook division of normalised u (an + 1 words, the top bn words
+// below v) by normalised v of n >= 2 words, N = n when the loop is unrolled
+// for that length, else 0: q[0..an-n+1) <- the quotient (q may be null),
+// u[0..n) <- the remainder. Each digit comes from the top three words of
+// the partial remainder by a three-by-two division, which leaves it exact
+// or one too large; then q v[0..n-2) is taken from the words below.
+template <int N>
+void DivideSchoolbook3By2(Word* q, Word* u, int an, const Word* v, int n) {
+    if constexpr (N > 0) n = N;
+    const Reciprocal2 rec(v[n - 1], v[n - 2]);
+    for (int j = an - n; j >= 0; --j) {
+        Word* const w = u + j;  // the partial remainder w[0..n], below v 2^64
+        Word digit = ~Word{0};
+        if (w[n] == rec.d1 && w[n - 1] == rec.d0) {
+            // The top two words those of v: 2^64 - 1 is exact (the top
+            // word of what is left, w[n], is not read again).
+            if constexpr (N > 0) {
+                SubMulShort<N>(w, v, digit);
+            } else {
+                SubMul1(w, v, n, digit);
+            }
+        } else {
+            Word r1, r0;
+            digit = Div3By2(w[n], w[n - 1], w[n - 2], rec, r1, r0);
+            Word borrow;
+            if constexpr (N > 0) {
+                borrow = SubMulShort<N - 2>(w, v, digit);
+            } else {
+                borrow = SubMul1(w, v, n - 2, digit);
+            }
+            const Word b0 = r0 < borrow;
+            w[n - 2] = r0 - borrow;
+            w[n - 1] = r1 - b0;
+            if (r1 < b0) {  // one too large: add v back
+                --digit;
+                if constexpr (N > 0) {
+                    AddBackShort<N>(w, v);
+                } else {
+                    AddN(w, w, v, n);
+                }
+            }
+        }
+        if (q) q[j] = digit;
+    }
+}
+
+// The same for a divisor of two words: the remainder stays in two
+// registers, each word of u brought down into it by one three-by-two
+// division.
+void DivideByTwoWords(Word* q, Word* u, int an, const Word* v) {
+    const Reciprocal2 rec(v[1], v[0]);
+    Word r1 = u[an], r0 = u[an - 1];  // (r1, r0) < v: r1 < 2^63 <= v[1]
+    for (int j = an - 1; j-- > 0;) {
+        const Word digit = Div3By2(r1, r0, u[j], rec, r1, r0);
+        if (q) q[j] = digit;
+    }
+    u[0] = r0;
+    u[1] = r1;
+}
+
+// The same for divisors of two or more words, by the loop unrolled for the
+// divisor's length where there is one.
+void DivideSchoolbook3By2(Word* q, Word* u, int an, const Word* v, int n) {
+    switch (n) {
+        case 2: return DivideByTwoWords(q, u, an, v);
+        case 3: return DivideSchoolbook3By2<3>(q, u, an, v, n);
+        case 4: return DivideSchoolbook3By2<4>(q, u, an, v, n);
+        case 5: return DivideSchoolbook3By2<5>(q, u, an, v, n);
+        case 6: return DivideSchoolbook3By2<6>(q, u, an, v, n);
+        case 7: return DivideSchoolbook3By2<7>(q, u, an, v, n);
+        case kUnrolledDivisorWords: return DivideSchoolbook3By2<8>(q, u, an, v, n);
+        default: return DivideSchoolbook3By2<0>(q, u, an, v, n);
+    }
+}
+
+// The schoolbook division as above for normalised v of n >= 2 words, with
+// a trial digit from two words by one, refined with the next word (Knuth,
+// TAOCP vol. 2, 4.3.1, D3), and the shared rows: the loop any divisor can
+// take.
+void DivideSchoolbook2By1(Word* q, Word* u, int an, const Word* v, int n) {
+    const Reciprocal rec(v[n - 1]);
+    const Word vt = v[n - 1];
+    const Word vn = v[n - 2];
+    for (int j = an - n; j >= 0; --j) {
+        // At most one too large after the refinement. When ut = vt (the top
+        // n words stay below v, so ut <= vt), the exact digit is 2^64 - 1 or
         // 2^64 - 2, since vt >= 2^63.
-        const Word ut = u[j + bn];
+        const Word ut = u[j + n];
         Word qhat = ~Word{0};
         if (ut < vt) {
-            Word rhat = Div2By1(ut, u[j + bn - 1], rec, qhat);
-            while ((DWord)qhat * vn > (((DWord)rhat << 64) | u[j + bn - 2])) {
+            Word rhat = Div2By1(ut, u[j + n - 1], rec, qhat);
+            while ((DWord)qhat * vn > (((DWord)rhat << 64) | u[j + n - 2])) {
                 --qhat;
                 rhat += vt;
                 if (rhat < vt) break;  // rhat passed 2^64: the test holds no more
             }
         }
-        const Word borrow = SubMul1(u + j, v, bn, qhat);
+        const Word borrow = SubMul1(u + j, v, n, qhat);
         const bool negative = ut < borrow;
-        u[j + bn] = ut - borrow;
+        u[j + n] = ut - borrow;
         if (negative) {  // one too large: add v back
             --qhat;
-            u[j + bn] += AddN(u + j, u + j, v, bn);
+            u[j + n] += AddN(u + j, u + j, v, n);
         }
         if (q) q[j] = qhat;
     }
-    ShiftRightN(r, u, bn, s);
+}
+
+}  // namespace
+
+void DivRemN(Word* q, Word* r, const Word* a, int an, const Word* b, int bn) {
+    assert(an >= bn && bn >= 1 && b[bn - 1] != 0);
+    assert(an <= kProductWords + 1 && bn <= kNumWords);
+    if (bn == 1 && gUseDivisionKernels && an <= kHardwareDivisionWords) {
+        r[0] = DivideByWordHardware(q, a, an, b[0]);
+        return;
+    }
+    const int s = std::countl_zero(b[bn - 1]);
+
+    // Normalise: the divisor's top word gets its highest bit set, and the
+    // dividend gains a top word for the bits shifted out. A divisor that
+    // is normalised already is read where it is.
+    Word shifted[kNumWords];
+    Word u[kProductWords + 2];
+    const Word* v = b;
+    if (s != 0) {
+        NormaliseInto(shifted, b, bn, s);
+        v = shifted;
+    }
+    u[an] = NormaliseInto(u, a, an, s);
+
+    if (bn == 1) {
+        r[0] = DivideByWord(q, u, an, v[0]) >> s;
+        return;
+    }
+    if (gUseDivisionKernels) {
+        DivideSchoolbook3By2(q, u, an, v, bn);
+    } else {
+        DivideSchoolbook2By1(q, u, an, v, bn);
+    }
+    DenormaliseInto(r, u, bn, s);
 }
 
 }  // namespace arifmetic::detail

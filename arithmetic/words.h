@@ -280,14 +280,29 @@ inline Word InverseOfOdd(Word x) {
 
 // ---- Division ----
 
+// floor((2^128 - 1) / d) - 2^64 for d with its highest bit set: the 128-bit
+// quotient of (~d, 2^64 - 1) by d, which fits a word since ~d < d. On
+// x86-64 at run time one divq (the compilers make a call of a 128-bit
+// division routine of it); at compile time, and elsewhere, in C++.
+constexpr Word ReciprocalWord(Word d) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (!std::is_constant_evaluated()) {
+        Word q, r;
+        // rdx:rax = (~d, 2^64 - 1), divided by d: q in rax, r in rdx.
+        __asm__("divq %[d]" : "=a"(q), "=d"(r) : "a"(~Word{0}), "d"(~d), [d] "r"(d) : "cc");
+        return q;
+    }
+#endif
+    return static_cast<Word>((((DWord)~d) << 64 | ~Word{0}) / d);
+}
+
 // The divisor d (highest bit set) with its reciprocal floor((2^128 - 1) / d)
 // - 2^64, for dividing two words by d with multiplications only (Möller and
 // Granlund, "Improved division by invariant integers", 2011).
 struct Reciprocal {
     Word d;
     Word v;
-    constexpr explicit Reciprocal(Word divisor)
-        : d(divisor), v(static_cast<Word>((((DWord)~divisor) << 64 | ~Word{0}) / divisor)) {}
+    constexpr explicit Reciprocal(Word divisor) : d(divisor), v(ReciprocalWord(divisor)) {}
 };
 
 // q <- (u1, u0) div d, returns (u1, u0) mod d; requires u1 < d.
@@ -308,9 +323,64 @@ inline Word Div2By1(Word u1, Word u0, const Reciprocal& rec, Word& q) {
     return r;
 }
 
+// A two-word divisor (d1, d0), d1's highest bit set, with its reciprocal
+// floor((2^192 - 1) / (d1, d0)) - 2^64, for dividing three words by it (the
+// same paper, algorithms 5 and 6): the word reciprocal of d1 corrected by
+// the contribution of d0.
+struct Reciprocal2 {
+    Word d1, d0, v;
+    Reciprocal2(Word high, Word low) : d1(high), d0(low), v(ReciprocalWord(high)) {
+        Word p = d1 * v + d0;  // the low word of (d1, 0) (2^64 + v) + d0, and so on
+        if (p < d0) {          // d0 carried out of p: v one (or two) too large
+            --v;
+            if (p >= d1) {
+                --v;
+                p -= d1;
+            }
+            p -= d1;
+        }
+        const DWord t = (DWord)v * d0;
+        const auto t1 = static_cast<Word>(t >> 64), t0 = static_cast<Word>(t);
+        p += t1;
+        if (p < t1) {
+            --v;
+            if (p > d1 || (p == d1 && t0 >= d0)) --v;
+        }
+    }
+};
+
+// q <- (u2, u1, u0) div (d1, d0), (r1, r0) <- the remainder; requires
+// (u2, u1) < (d1, d0).
+inline Word Div3By2(Word u2, Word u1, Word u0, const Reciprocal2& rec, Word& r1, Word& r0) {
+    const DWord p = (DWord)rec.v * u2 + (((DWord)u2 << 64) | u1);
+    Word q = static_cast<Word>(p >> 64);
+    const auto q0 = static_cast<Word>(p);
+    // (r1, r0) <- (u1 - q d1, u0) - q d0 - (d1, d0), modulo 2^128.
+    DWord r = (((DWord)(u1 - q * rec.d1)) << 64) | u0;
+    r -= (DWord)q * rec.d0 + ((((DWord)rec.d1) << 64) | rec.d0);
+    ++q;
+    if (static_cast<Word>(r >> 64) >= q0) {  // one too large
+        --q;
+        r += (((DWord)rec.d1) << 64) | rec.d0;
+    }
+    if (r >= ((((DWord)rec.d1) << 64) | rec.d0)) {  // one too small (rare)
+        ++q;
+        r -= (((DWord)rec.d1) << 64) | rec.d0;
+    }
+    r1 = static_cast<Word>(r >> 64);
+    r0 = static_cast<Word>(r);
+    return q;
+}
+
 // q[0..an-bn+1) <- a div b, r[0..bn) <- a mod b, for an >= bn and b's top
 // word non-zero; an <= kProductWords + 1, bn <= kNumWords. q may be null
 // when only the remainder is wanted. No output may overlap an input.
 void DivRemN(Word* q, Word* r, const Word* a, int an, const Word* b, int bn);
+
+// Whether DivRemN runs its division kernels (hardware division for short
+// one-word cases, three-by-two trial digits, loops unrolled per divisor
+// length): on from the start; tests clear it to reach the schoolbook loop
+// with two-by-one trial digits that every divisor can take.
+extern bool gUseDivisionKernels;
 
 }  // namespace arifmetic::detail

@@ -113,6 +113,164 @@ TEST(DividePaths, OneWordAndLongerDivisors) {
         }
 }
 
+// Sets whether DivRemN runs its division kernels for one scope, and puts
+// the start-up choice back after it.
+class DivisionChoice {
+public:
+    explicit DivisionChoice(bool kernels) : saved_(arifmetic::detail::gUseDivisionKernels) {
+        arifmetic::detail::gUseDivisionKernels = kernels;
+    }
+    ~DivisionChoice() { arifmetic::detail::gUseDivisionKernels = saved_; }
+    DivisionChoice(const DivisionChoice&) = delete;
+    DivisionChoice& operator=(const DivisionChoice&) = delete;
+
+private:
+    bool saved_;
+};
+
+mpz_class FromWords(const arifmetic::detail::Word* w, int n) {
+    mpz_class r;
+    mpz_import(r.get_mpz_t(), static_cast<std::size_t>(n), -1, sizeof(*w), 0, 0, w);
+    return r;
+}
+mpz_class FromWord(arifmetic::detail::Word w) { return FromWords(&w, 1); }
+
+// The word reciprocals and the three-by-two division, exactly, against GMP:
+// divisors at the ends of their range (2^63, 2^64 - 1, low words 0 and all
+// ones) and dividends whose top words equal the divisor's or sit just below.
+TEST(DividePaths, ReciprocalsAndThreeByTwoDivisionAreExact) {
+    using arifmetic::detail::Word;
+    constexpr Word kTop = Word{1} << 63, kOnes = ~Word{0};
+    // At compile time the reciprocal is computed in C++; at run time by the
+    // processor's division: the two must agree.
+    constexpr arifmetic::detail::Reciprocal kAtCompileTime(kTop + 12345);
+    volatile Word d = kTop + 12345;
+    EXPECT_EQ(kAtCompileTime.v, arifmetic::detail::ReciprocalWord(d));
+
+    std::mt19937_64 rng(20800627);
+    const mpz_class b = mpz_class(1) << 64;
+    std::vector<Word> highs = {kTop, kTop + 1, kOnes, kOnes - 1}, lows = {0, 1, kOnes, kOnes - 1};
+    for (int i = 0; i < 200; ++i) {
+        highs.push_back(rng() | kTop);
+        lows.push_back(rng());
+    }
+    for (const Word d1 : highs) {
+        const mpz_class want1 = (b * b - 1) / FromWord(d1) - b;
+        EXPECT_TRUE(want1 == FromWord(arifmetic::detail::Reciprocal(d1).v)) << d1;
+        for (int k = 0; k < 8; ++k) {
+            const Word d0 = lows[(static_cast<std::size_t>(k) * 29 + d1) % lows.size()];
+            const Word dw[2] = {d0, d1};
+            const mpz_class dv = FromWords(dw, 2);
+            const arifmetic::detail::Reciprocal2 rec(d1, d0);
+            EXPECT_TRUE((b * b * b - 1) / dv - b == FromWord(rec.v)) << d1 << " " << d0;
+            // (u2, u1) < (d1, d0): at the top of the range and anywhere.
+            const Word tops[][2] = {{d1, d0 == 0 ? 0 : d0 - 1},
+                                    {d1 - 1, kOnes},
+                                    {d0 == 0 ? d1 - 1 : d1, d0 == 0 ? kOnes : rng() % d0},
+                                    {rng() % d1, rng()},
+                                    {0, 0}};
+            for (const auto& top : tops) {
+                if (top[0] == d1 && top[1] >= d0) continue;
+                for (const Word u0 : {Word{0}, kOnes, rng()}) {
+                    const Word uw[3] = {u0, top[1], top[0]};
+                    Word r1 = 0, r0 = 0;
+                    const Word qw = arifmetic::detail::Div3By2(top[0], top[1], u0, rec, r1, r0);
+                    const Word rw[2] = {r0, r1};
+                    const mpz_class u = FromWords(uw, 3);
+                    EXPECT_TRUE(u / dv == FromWord(qw) && u % dv == FromWords(rw, 2))
+                        << Hex(u) << " / " << Hex(dv);
+                }
+            }
+        }
+    }
+}
+
+// DivRemN on every loop it has, against GMP's mpn_tdiv_qr: divisors of 1
+// to 12 words (hardware division, the reciprocal row, the two-word loop,
+// the loops unrolled per length, the general loop), normalised already or
+// not, and the schoolbook loop with two-by-one digits that every divisor
+// can take when the kernels are off. Dividends that make the digits go
+// wrong: top words equal to the divisor's (a digit of 2^64 - 1), multiples
+// of the divisor just below and above (add-backs), all ones.
+TEST(DividePaths, EveryDivisorLengthOnEveryLoop) {
+    using arifmetic::detail::Word;
+    constexpr Word kOnes = ~Word{0};
+    std::mt19937_64 rng(20800627);
+    for (const bool kernels : {true, false}) {
+        const DivisionChoice choice(kernels);
+        SCOPED_TRACE(kernels ? "division kernels" : "schoolbook loop");
+        for (int bn = 1; bn <= 12; ++bn)
+            for (const int an : {bn, bn + 1, bn + 2, bn + 3, bn + 5, bn + 8, 2 * bn + 20}) {
+                for (int kind = 0; kind < 12; ++kind) {
+                    SCOPED_TRACE(testing::Message()
+                                 << an << " by " << bn << " words, kind " << kind);
+                    std::vector<Word> b(bn), a(an);
+                    for (Word& w : b) w = kind % 3 == 0 ? kOnes : rng();
+                    if (kind % 4 == 1) b[bn - 1] >>= rng() % 64;    // not normalised
+                    if (kind % 4 == 2) b[bn - 1] |= Word{1} << 63;  // normalised already
+                    if (b[bn - 1] == 0) b[bn - 1] = 1;
+                    const mpz_class bv = FromWords(b.data(), bn);
+                    mpz_class av;
+                    switch (kind / 3) {
+                        case 0:  // random, all ones at times
+                            for (Word& w : a) w = rng() % 5 == 0 ? kOnes : rng();
+                            av = FromWords(a.data(), an);
+                            break;
+                        case 1:  // the divisor's top words at the dividend's top
+                            for (Word& w : a) w = rng();
+                            for (int k = 0; k < std::min(2, bn); ++k) a[an - 1 - k] = b[bn - 1 - k];
+                            av = FromWords(a.data(), an);
+                            break;
+                        default: {  // a multiple of B, one above or below
+                            std::vector<Word> m(an - bn + 1);
+                            for (Word& w : m) w = kind % 2 ? kOnes : rng();
+                            av = FromWords(m.data(), an - bn + 1) * bv;
+                            av += kind % 2 ? -1 : 1;
+                            av %= mpz_class(1) << (64 * an);
+                            if (av < 0) av += mpz_class(1) << (64 * an);
+                            std::fill(a.begin(), a.end(), 0);
+                            mpz_export(a.data(), nullptr, -1, sizeof(Word), 0, 0, av.get_mpz_t());
+                            break;
+                        }
+                    }
+                    std::vector<Word> q(an - bn + 2, 0x5A5A5A5A), r(bn + 1, 0x5A5A5A5A);
+                    arifmetic::detail::DivRemN(q.data(), r.data(), a.data(), an, b.data(), bn);
+                    EXPECT_TRUE(FromWords(q.data(), an - bn + 1) == av / bv)
+                        << Hex(av) << " / " << Hex(bv);
+                    EXPECT_TRUE(FromWords(r.data(), bn) == av % bv) << Hex(av) << " % " << Hex(bv);
+                    EXPECT_EQ(q[an - bn + 1], 0x5A5A5A5Au);
+                    EXPECT_EQ(r[bn], 0x5A5A5A5Au);
+                    std::vector<Word> r2(bn);  // the remainder alone
+                    arifmetic::detail::DivRemN(nullptr, r2.data(), a.data(), an, b.data(), bn);
+                    EXPECT_TRUE(FromWords(r2.data(), bn) == av % bv);
+                }
+            }
+    }
+}
+
+// The routines that divide give the same results with the kernels and
+// without.
+TEST(DividePaths, RoutinesAgreeWithAndWithoutTheKernels) {
+    for (const bool kernels : {true, false}) {
+        const DivisionChoice choice(kernels);
+        SCOPED_TRACE(kernels ? "division kernels" : "schoolbook loop");
+        for (unsigned long bits = 1; bits < 2080; bits += 61) {
+            const mpz_class a = RandomBits(2079), b = RandomBits(bits) + 1;
+            TBigNum divisor = BigNum(b), q, r;
+            arifmetic::DivMod(BigNum(a), divisor, q, r);
+            EXPECT_TRUE(Holds(q, a / b)) << Hex(a) << " / " << Hex(b);
+            EXPECT_TRUE(Holds(r, a % b)) << Hex(a) << " % " << Hex(b);
+
+            const mpz_class x = RandomBits(bits) % b, y = RandomBits(bits) % b;
+            TBigNum product;
+            arifmetic::MulMod(BigNum(x), BigNum(y), BigNum(b), product);
+            EXPECT_TRUE(Holds(product, x * y % b)) << Hex(x) << " * " << Hex(y) << " % " << Hex(b);
+        }
+        ExpectPowMod(RandomBits(2079), RandomBits(100), RandomBits(300) | 1);
+        ExpectPowMod(RandomBits(2079), RandomBits(100), RandomBits(64) << 3);
+    }
+}
+
 // The paths of the row kernels to check: the portable one, and the
 // mulx/adcx/adox one where the processor has it.
 std::vector<bool> KernelChoices() {
