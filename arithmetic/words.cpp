@@ -512,15 +512,16 @@ inline Word SubMulShort(Word* r, const Word* a, Word b) {
     return borrow;
 }
 
-// r[0..K) += a[0..K); the carry out is dropped (it cancels a borrow).
+// r[0..K) += a[0..K); returns the carry.
 template <int K>
-inline void AddBackShort(Word* r, const Word* a) {
+inline Word AddBackShort(Word* r, const Word* a) {
     Word carry = 0;
     for (int j = 0; j < K; ++j) {
         const DWord t = (DWord)r[j] + a[j] + carry;
         r[j] = static_cast<Word>(t);
         carry = static_cast<Word>(t >> 64);
     }
+    return carry;
 }
 
 // The schoolbook division of normalised u (an + 1 words, the top bn words
@@ -530,15 +531,18 @@ inline void AddBackShort(Word* r, const Word* a) {
 // the partial remainder by a three-by-two division, which leaves it exact
 // or one too large; then q v[0..n-2) is taken from the words below.
 template <int N>
-void DivideSchoolbook3By2(Word* q, Word* u, int an, const Word* v, int n) {
+__attribute__((noinline)) void DivideSchoolbook3By2(Word* q, Word* u, int an, const Word* v,
+                                                    int n) {
     if constexpr (N > 0) n = N;
     const Reciprocal2 rec(v[n - 1], v[n - 2]);
+    const DWord divisorTop = ((DWord)rec.d1 << 64) | rec.d0;
+    Word top = u[an];  // the top word of the partial remainder, kept here
     for (int j = an - n; j >= 0; --j) {
-        Word* const w = u + j;  // the partial remainder w[0..n], below v 2^64
+        Word* const w = u + j;  // the partial remainder (top, w[n - 1], ..., w[0]) < v 2^64
         Word digit = ~Word{0};
-        if (w[n] == rec.d1 && w[n - 1] == rec.d0) {
-            // The top two words those of v: 2^64 - 1 is exact (the top
-            // word of what is left, w[n], is not read again).
+        if (top == rec.d1 && w[n - 1] == rec.d0) {
+            // The top two words those of v: 2^64 - 1 is exact, and what is
+            // left fits w[0..n).
             if constexpr (N > 0) {
                 SubMulShort<N>(w, v, digit);
             } else {
@@ -546,25 +550,28 @@ void DivideSchoolbook3By2(Word* q, Word* u, int an, const Word* v, int n) {
             }
         } else {
             Word r1, r0;
-            digit = Div3By2(w[n], w[n - 1], w[n - 2], rec, r1, r0);
+            digit = Div3By2(top, w[n - 1], w[n - 2], rec, r1, r0);
             Word borrow;
             if constexpr (N > 0) {
                 borrow = SubMulShort<N - 2>(w, v, digit);
             } else {
                 borrow = SubMul1(w, v, n - 2, digit);
             }
-            const Word b0 = r0 < borrow;
-            w[n - 2] = r0 - borrow;
-            w[n - 1] = r1 - b0;
-            if (r1 < b0) {  // one too large: add v back
+            DWord rest = (((DWord)r1 << 64) | r0) - borrow;
+            if (rest > (((DWord)r1 << 64) | r0)) {  // one too large: add v back
                 --digit;
+                Word carry;
                 if constexpr (N > 0) {
-                    AddBackShort<N>(w, v);
+                    carry = AddBackShort<N - 2>(w, v);
                 } else {
-                    AddN(w, w, v, n);
+                    carry = AddN(w, w, v, n - 2);
                 }
+                rest += divisorTop + carry;  // the carry out of the top cancels the borrow
             }
+            w[n - 2] = static_cast<Word>(rest);
+            w[n - 1] = static_cast<Word>(rest >> 64);
         }
+        top = w[n - 1];
         if (q) q[j] = digit;
     }
 }

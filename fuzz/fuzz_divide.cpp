@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "fuzz_support.h"
+#include "words.h"
 
 using namespace bigcalc::fuzz;
 namespace support = bigcalc::support;
@@ -26,6 +27,21 @@ enum class TDivAlias { None, QinA, RinA, QinB, RinB };
 // BIGCALC_FUZZ_SKIP=divmod-q-in-a leaves out the quotient in A's record, so
 // that a campaign can go on past that known fault while its fix is pending.
 bool skipQuotientInA = false;
+
+// Whether the division runs its kernels, for one input; the start-up
+// choice put back after it.
+class TDivisionPath {
+public:
+    explicit TDivisionPath(bool kernels) : saved_(arifmetic::detail::gUseDivisionKernels) {
+        arifmetic::detail::gUseDivisionKernels = saved_ && kernels;
+    }
+    ~TDivisionPath() { arifmetic::detail::gUseDivisionKernels = saved_; }
+    TDivisionPath(const TDivisionPath&) = delete;
+    TDivisionPath& operator=(const TDivisionPath&) = delete;
+
+private:
+    bool saved_;
+};
 
 void CheckDivMod(const mpz_class& va, const mpz_class& vb, std::uint8_t junk, TDivAlias alias) {
     TGuarded<TBigNum> a;
@@ -120,6 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     v[2] = in.NonZeroValue(kMaxLimbs, std::span(v, 2));  // C, the modulus
     const std::uint8_t flags = in.Byte();
     const std::uint8_t junk = in.Byte();
+    // Its top bit runs the division on the schoolbook loop instead of its
+    // kernels.
+    const TDivisionPath path((flags & 0x80) == 0);
 
     auto alias = static_cast<TDivAlias>((flags >> 1) % 5);
     if (alias == TDivAlias::QinA && skipQuotientInA) alias = TDivAlias::None;

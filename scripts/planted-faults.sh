@@ -67,14 +67,15 @@ basecase-carry-dropped	arithmetic/words.cpp	"    \"adox %[lo], %[\" hi \"]\""	" 
 basecase-wrong-length	arithmetic/words.cpp	"case 6: return Basecase6(p, x, y, bn);"	"case 6: return Basecase5(p, x, y, bn); /* planted: 6 words on the 5-word rows */"
 mont-adx-carry-lost	arithmetic/modpow.cpp	"    \"mov %[top], %[hi]\\n\\t\"                                               \\\n    \"mov $0, %[lo]\\n\\t\"                                                   \\\n    \"adox %[lo], %[hi]\\n\\t\"                                               \\\n"	"    \"mov %[top], %[hi]\\n\\t\"                                               \\\n    \"mov $0, %[lo]\\n\\t\"                                                   \\\n    /* planted: the overflow flag's carry into the top word is lost */ \\\n"
 mont-adx-wrong-kernel	arithmetic/modpow.cpp	"MontgomeryMulAdx<N>(r, a, b, modulus)"	"MontgomeryMulAdx<(N == 7 ? 6 : N)>(r, a, b, modulus) /* planted: seven words on the six-word kernel */"
-three-by-two-no-add-back	arithmetic/words.cpp	"if (r1 < b0) {  // one too large: add v back"	"if (false && r1 < b0) { /* planted: no add-back */"
-three-by-two-borrow-dropped	arithmetic/words.cpp	"const Word b0 = r0 < borrow;"	"const Word b0 = 0; /* planted: the borrow into the top two words dropped */"
+three-by-two-no-add-back	arithmetic/words.cpp	"if (rest > (((DWord)r1 << 64) | r0)) {  // one too large: add v back"	"if (false) { /* planted: no add-back */"
+three-by-two-borrow-dropped	arithmetic/words.cpp	"DWord rest = (((DWord)r1 << 64) | r0) - borrow;"	"DWord rest = (((DWord)r1 << 64) | r0) - (borrow & 0); /* planted: the borrow of the short row into the top two words dropped */"
 short-submul-borrow-dropped	arithmetic/words.cpp	"        borrow = static_cast<Word>(p >> 64) + (r[j] < low);\n        r[j] -= low;\n    }\n    return borrow;\n}\n\n// r[0..K) += a[0..K)"	"        borrow = static_cast<Word>(p >> 64) + (j + 1 < K && r[j] < low); /* planted: the top word's borrow dropped */\n        r[j] -= low;\n    }\n    return borrow;\n}\n\n// r[0..K) += a[0..K)"
-short-add-back-carry-dropped	arithmetic/words.cpp	"        r[j] = static_cast<Word>(t);\n        carry = static_cast<Word>(t >> 64);\n    }\n}"	"        r[j] = static_cast<Word>(t);\n        carry = 0 * static_cast<Word>(t >> 64); /* planted: the carry between words dropped */\n    }\n}"
+short-add-back-carry-dropped	arithmetic/words.cpp	"        const DWord t = (DWord)r[j] + a[j] + carry;\n        r[j] = static_cast<Word>(t);\n        carry = static_cast<Word>(t >> 64);\n"	"        const DWord t = (DWord)r[j] + a[j] + carry;\n        r[j] = static_cast<Word>(t);\n        carry = j + 1 < K ? 0 : static_cast<Word>(t >> 64); /* planted: the carry between words dropped */\n"
 three-by-two-unadjusted	arithmetic/words.h	"    if (r >= ((((DWord)rec.d1) << 64) | rec.d0)) {  // one too small (rare)"	"    if (false) { /* planted: the digit one too small left so */"
 reciprocal2-uncorrected	arithmetic/words.h	"            if (p > d1 || (p == d1 && t0 >= d0)) --v;"	"            /* planted: the second correction dropped */"
 division-wrong-kernel	arithmetic/words.cpp	"case 5: return DivideSchoolbook3By2<5>(q, u, an, v, n);"	"case 5: return DivideSchoolbook3By2<4>(q, u, an, v, n); /* planted: a five-word divisor in the four-word loop */"
 hardware-division-wide-divisor	arithmetic/words.cpp	"if (bn == 1 && gUseDivisionKernels && an <= kHardwareDivisionWords) {"	"if (bn <= 2 && gUseDivisionKernels && an <= kHardwareDivisionWords) { /* planted: two-word divisors sent to the one-word division */"
+add-back-top-carry-dropped	arithmetic/words.cpp	"rest += divisorTop + carry;"	"rest += divisorTop; /* planted: the add-back's carry into the top two words dropped */"
 timing-flag-race	frontend/timingrun.cpp	"std::atomic<bool> finished{false};"	"struct { bool v = false; bool load() const { return v; } void store(bool x) { v = x; } } finished; /* planted: a plain flag shared by the worker and the window's thread */"	tsan
 TABLE
 
@@ -119,6 +120,7 @@ describe() {
         reciprocal2-uncorrected) echo "division kernels: the two-word reciprocal misses its last correction" ;;
         division-wrong-kernel) echo "division kernels: a five-word divisor gets the loop unrolled for four" ;;
         hardware-division-wide-divisor) echo "division kernels: a two-word divisor sent to the one-word hardware division" ;;
+        add-back-top-carry-dropped) echo "division kernels: the add-back loses the carry into the top two words" ;;
         timing-flag-race) echo "timing run: the end-of-run flag a plain bool, read by the window while the worker writes it" ;;
         *) echo "?" ;;
     esac
