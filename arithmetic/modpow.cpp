@@ -364,11 +364,24 @@ void MontgomeryMulAdx(Word*, const Word*, const Word*, const Word*) {}  // never
 constexpr bool kHaveMontgomeryAdx = false;
 #endif
 
+// a b / 2^64 mod m for one-word a, b < m, in 128-bit products (the same
+// code on every processor: the compiler's mul is as good as mulx here).
+// The low words of a b and q m add up to 0 or 2^64, and the sum is below 2m.
+inline Word MontgomeryMul1(Word a, Word b, Word m, Word minusInverse) {
+    const DWord p = (DWord)a * b;
+    const Word q = static_cast<Word>(p) * minusInverse;
+    const DWord qm = (DWord)q * m;
+    const DWord sum = (p >> 64) + (qm >> 64) + (static_cast<Word>(p) != 0);
+    const Word low = static_cast<Word>(sum);
+    return (sum >> 64) != 0 || low >= m ? low - m : low;
+}
+
 // Montgomery arithmetic for moduli of a few words, N known at compile time:
 // the product and its reduction interleaved word by word (CIOS, Koç, Acar
 // and Kaliski, 1996), on the mulx/adcx/adox kernel above where the
 // processor has it, else in loops the compiler unrolls, so that small
-// numbers do not pay for the calls of the general kernels.
+// numbers do not pay for the calls of the general kernels; one word in
+// 128-bit products on every processor.
 template <int N>
 struct TMontgomerySmall : TMontgomery {
     Word modulus[N + 1];  // m, then -1/m mod 2^64, as the adx kernel reads them
@@ -380,6 +393,10 @@ struct TMontgomerySmall : TMontgomery {
 
     // r <- a b / R mod m, for a, b < m; r may alias a or b.
     void Mul(Word* r, const Word* a, const Word* b) const {
+        if constexpr (N == 1) {
+            r[0] = MontgomeryMul1(a[0], b[0], m[0], minusInverse);
+            return;
+        }
         if (kHaveMontgomeryAdx && detail::gUseAdx) return MontgomeryMulAdx<N>(r, a, b, modulus);
         Word t[N + 2] = {};
         for (int i = 0; i < N; ++i) {
