@@ -58,6 +58,8 @@ QStringList DroppedCharacters(const QString& text) {
         char32_t code = ch.unicode();
         if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             code = QChar::surrogateToUcs4(ch, text[++i]);
+        else if (ch.isSurrogate())
+            continue;  // half a character, which a length limit's cut leaves
         const QString name = Named(code);
         if (!named.contains(name)) named << name;
     }

@@ -16,7 +16,8 @@ inline constexpr int kDropNoteShowTime = 4000;
 // The characters of a field's text, before its non-digits are dropped, that
 // a user may not have meant to lose, each once, as the note names them ("-",
 // or "U+200B" for one that cannot be seen). Empty when only digits,
-// whitespace and digit-group separators were there. A separator is an
+// whitespace, digit-group separators and halves of characters (which a
+// field's length limit leaves when it cuts a paste) were there. A separator is an
 // apostrophe, an underscore or a comma between digits followed by exactly
 // three digits up to the next separator, whitespace or the end of the text
 // ("1,234,567"; not "3,14").

@@ -834,6 +834,9 @@ private slots:
         row("tabs and lines", "Число A", "", 0, "\t12\r\n34\n", QString());
         row("comma into digits", "Число A", "1234", 1, ",", QString());
         row("repetitions, grouped", "Число повторений", "", 0, "10 000", QString());
+        // Half a flag, all of it the length limit lets in, is no character.
+        row("repetitions, cut in a pair", "Число повторений", "123456", 6,
+            QStringLiteral("\U0001F1F7\U0001F1FA"), QString());
     }
 
     // An edit that changes the number by dropping more than whitespace and
@@ -858,7 +861,7 @@ private slots:
         QTest::keySequence(edit, QKeySequence::Paste);
         // What the field's length limit lets in, digits only.
         QString digits = pasted.left(edit->maxLength() - initial.size());
-        digits.remove(QRegularExpression("[^0-9]"));
+        digits.removeIf([](QChar ch) { return ch < u'0' || ch > u'9'; });
         QCOMPARE(edit->text(), initial.left(caret) + digits + initial.mid(caret));
         QCOMPARE(edit->cursorPosition(), caret + digits.size());
         QCOMPARE(QApplication::focusWidget(), edit);
