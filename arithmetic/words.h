@@ -84,6 +84,35 @@ extern TRecordStores gRecordStores;
 // The widest stores this processor and system can run.
 TRecordStores WidestRecordStores();
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// kWide stores of kBytes (32 or 64) zero bytes from p and as many ending at
+// end, all inside r, in one block of assembly. Registers: p and end as
+// named; zmm0 zero (its low halves ymm0 and xmm0 as well). Ends with
+// vzeroupper: only for code that holds no values in wide registers.
+template <int kWide, int kBytes, std::size_t N>
+inline void WideZeroRows(std::array<std::uint32_t, N>& r, unsigned char* p, unsigned char* end) {
+    // clang-format off
+    __asm__ volatile(
+        "vpxor %%xmm0, %%xmm0, %%xmm0\n\t"
+        ".set .Lbigcalc_r, 0\n\t"
+        ".rept %c[wide]\n\t"
+        ".if %c[bytes] == 64\n\t"
+        "vmovdqu64 %%zmm0, 64 * .Lbigcalc_r(%[p])\n\t"
+        "vmovdqu64 %%zmm0, -64 - 64 * .Lbigcalc_r(%[end])\n\t"
+        ".else\n\t"
+        "vmovdqu %%ymm0, 32 * .Lbigcalc_r(%[p])\n\t"
+        "vmovdqu %%ymm0, -32 - 32 * .Lbigcalc_r(%[end])\n\t"
+        ".endif\n\t"
+        ".set .Lbigcalc_r, .Lbigcalc_r + 1\n\t"
+        ".endr\n\t"
+        "vzeroupper"
+        : "+m"(r)
+        : [p] "r"(p), [end] "r"(end), [wide] "i"(kWide), [bytes] "i"(kBytes)
+        : "xmm0");
+    // clang-format on
+}
+#endif
+
 // Words [from, N / 2) of r <- 0, taking r as 64-bit words (word k holds
 // limbs 2k and 2k + 1), 1 <= from <= N / 2: the tail that a routine leaves
 // after the words it writes. The tail (up to 4N - 8 bytes) is covered as
@@ -119,50 +148,20 @@ inline void ClearRecordWords(std::array<std::uint32_t, N>& r, int from) {
     }
 #if defined(__x86_64__) && defined(__GNUC__)
     if (gRecordStores != TRecordStores::Sse2) {
-        // kWide stores of kBytes (32 or 64) from p and as many ending at
-        // end, in one block of assembly. Registers: p and end as named;
-        // zmm0 zero (its low halves ymm0 and xmm0 as well).
-        const auto rows = [&](auto wide, auto bytes) {
-            constexpr int kWide = decltype(wide)::value;
-            constexpr int kBytes = decltype(bytes)::value;
-            // clang-format off
-            __asm__ volatile(
-                "vpxor %%xmm0, %%xmm0, %%xmm0\n\t"
-                ".set .Lbigcalc_r, 0\n\t"
-                ".rept %c[wide]\n\t"
-                ".if %c[bytes] == 64\n\t"
-                "vmovdqu64 %%zmm0, 64 * .Lbigcalc_r(%[p])\n\t"
-                "vmovdqu64 %%zmm0, -64 - 64 * .Lbigcalc_r(%[end])\n\t"
-                ".else\n\t"
-                "vmovdqu %%ymm0, 32 * .Lbigcalc_r(%[p])\n\t"
-                "vmovdqu %%ymm0, -32 - 32 * .Lbigcalc_r(%[end])\n\t"
-                ".endif\n\t"
-                ".set .Lbigcalc_r, .Lbigcalc_r + 1\n\t"
-                ".endr\n\t"
-                "vzeroupper"
-                : "+m"(r)
-                : [p] "r"(p), [end] "r"(end), [wide] "i"(kWide), [bytes] "i"(kBytes)
-                : "xmm0");
-            // clang-format on
-        };
-        using One = std::integral_constant<int, 1>;
-        using Two = std::integral_constant<int, 2>;
-        using Four = std::integral_constant<int, 4>;
-        using Eight = std::integral_constant<int, 8>;
-        using Ymm = std::integral_constant<int, 32>;
-        using Zmm = std::integral_constant<int, 64>;
+        // 32-byte rows (kWide of them) or 64-byte rows, from p and ending
+        // at end.
         const bool zmm = gRecordStores == TRecordStores::Avx512;
         if (length > 128) {
             if (length > 256) {  // only a product record's tails are this long
-                zmm ? rows(Four{}, Zmm{}) : rows(Eight{}, Ymm{});
+                zmm ? WideZeroRows<4, 64>(r, p, end) : WideZeroRows<8, 32>(r, p, end);
                 if (length > 512) std::memset(p + 256, 0, 16);  // up to 520 bytes
             } else {
-                zmm ? rows(Two{}, Zmm{}) : rows(Four{}, Ymm{});
+                zmm ? WideZeroRows<2, 64>(r, p, end) : WideZeroRows<4, 32>(r, p, end);
             }
         } else if (length > 64) {
-            zmm ? rows(One{}, Zmm{}) : rows(Two{}, Ymm{});
+            zmm ? WideZeroRows<1, 64>(r, p, end) : WideZeroRows<2, 32>(r, p, end);
         } else {
-            rows(One{}, Ymm{});
+            WideZeroRows<1, 32>(r, p, end);
         }
         return;
     }

@@ -231,14 +231,22 @@ void TCase::Expect(const std::string& differs, const std::string& what) const {
 }
 
 TKernelPath::TKernelPath(std::uint8_t pick)
-    : ifma_(arifmetic::detail::gUseIfma), adx_(arifmetic::detail::gUseAdx) {
+    : ifma_(arifmetic::detail::gUseIfma),
+      adx_(arifmetic::detail::gUseAdx),
+      stores_(arifmetic::detail::gRecordStores) {
+    using arifmetic::detail::TRecordStores;
     arifmetic::detail::gUseIfma = ifma_ && pick % 3 == 0;
     arifmetic::detail::gUseAdx = adx_ && pick % 3 != 2;
+    const TRecordStores widest = arifmetic::detail::WidestRecordStores();
+    const TRecordStores picked[] = {widest, std::min(widest, TRecordStores::Avx),
+                                    TRecordStores::Sse2};
+    arifmetic::detail::gRecordStores = picked[pick / 3 % 3];
 }
 
 TKernelPath::~TKernelPath() {
     arifmetic::detail::gUseIfma = ifma_;
     arifmetic::detail::gUseAdx = adx_;
+    arifmetic::detail::gRecordStores = stores_;
 }
 
 }  // namespace bigcalc::fuzz

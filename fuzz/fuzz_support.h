@@ -24,6 +24,7 @@
 #include "arifmetic.h"
 #include "contracts.h"
 #include "test_support.h"
+#include "words.h"
 #include "rtl.h"
 
 namespace bigcalc::fuzz {
@@ -209,8 +210,10 @@ bool Intact(const TGuarded<TRecord>& g) {
 
 // The kernels one input runs on, picked by `pick` % 3: the start-up choice
 // (IFMA where the processor has it), the 64-bit kernels on mulx/adcx/adox
-// rows (where it has those), or the 64-bit kernels on portable rows. The
-// start-up choice comes back at the end of the scope.
+// rows (where it has those), or the 64-bit kernels on portable rows; and
+// the record stores by `pick` / 3 % 3: the widest the processor has, the
+// 32-byte rows (where it has those), or the SSE2 rows. The start-up choice
+// comes back at the end of the scope.
 class TKernelPath {
 public:
     explicit TKernelPath(std::uint8_t pick);
@@ -220,6 +223,7 @@ public:
 
 private:
     bool ifma_, adx_;
+    arifmetic::detail::TRecordStores stores_;
 };
 
 }  // namespace bigcalc::fuzz
