@@ -1,4 +1,6 @@
 // Multiplication into a product or a number record.
+#include <cstring>
+
 #include "arifmetic.h"
 #include "limbs.h"
 #include "words.h"
@@ -49,9 +51,16 @@ bool MultiplyShort(const TBigNum& a, const TBigNum& b, std::array<std::uint32_t,
         detail::MulBasecase(r.data() + 1, a.data() + 1, an, b.data() + 1, bn);
     else
         detail::MulBasecase(r.data() + 1, b.data() + 1, bn, a.data() + 1, an);
-    auto count = static_cast<std::uint32_t>(2 * (an + bn));
-    while (count > 1 && r[count] == 0) --count;
-    r[0] = count;
+    // The count from the top non-zero word, read back as the basecase wrote
+    // it (whole words at the same addresses: the stores forward to the loads).
+    int words = an + bn;
+    Word top;
+    for (;;) {
+        std::memcpy(&top, r.data() + 2 * words - 1, sizeof top);
+        if (top != 0 || words == 1) break;
+        --words;
+    }
+    r[0] = static_cast<std::uint32_t>(2 * words - ((top >> 32) == 0 ? 1 : 0));
     return true;
 }
 

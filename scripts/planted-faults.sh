@@ -76,6 +76,7 @@ reciprocal2-uncorrected	arithmetic/words.h	"            if (p > d1 || (p == d1 &
 division-wrong-kernel	arithmetic/words.cpp	"case 5: return DivideSchoolbook3By2<5>(q, u, an, v, n);"	"case 5: return DivideSchoolbook3By2<4>(q, u, an, v, n); /* planted: a five-word divisor in the four-word loop */"
 hardware-division-wide-divisor	arithmetic/words.cpp	"if (bn == 1 && gUseDivisionKernels && an <= kHardwareDivisionWords) {"	"if (bn <= 2 && gUseDivisionKernels && an <= kHardwareDivisionWords) { /* planted: two-word divisors sent to the one-word division */"
 add-back-top-carry-dropped	arithmetic/words.cpp	"rest += divisorTop + carry;"	"rest += divisorTop; /* planted: the add-back's carry into the top two words dropped */"
+short-product-count	arithmetic/multiply.cpp	"if (top != 0 || words == 1) break;"	"if (true) break; /* planted: the product's top word taken for non-zero */"
 timing-flag-race	frontend/timingrun.cpp	"std::atomic<bool> finished{false};"	"struct { bool v = false; bool load() const { return v; } void store(bool x) { v = x; } } finished; /* planted: a plain flag shared by the worker and the window's thread */"	tsan
 TABLE
 
@@ -121,6 +122,7 @@ describe() {
         division-wrong-kernel) echo "division kernels: a five-word divisor gets the loop unrolled for four" ;;
         hardware-division-wide-divisor) echo "division kernels: a two-word divisor sent to the one-word hardware division" ;;
         add-back-top-carry-dropped) echo "division kernels: the add-back loses the carry into the top two words" ;;
+        short-product-count) echo "MulProduct, MulShort on short operands: the count taken from the top word even when it is zero" ;;
         timing-flag-race) echo "timing run: the end-of-run flag a plain bool, read by the window while the worker writes it" ;;
         *) echo "?" ;;
     esac
@@ -132,7 +134,7 @@ describe() {
 needs() {
     case $1 in
         ifma-*) echo avx512ifma ;;
-        basecase-*) echo adx ;;
+        basecase-* | short-product-count) echo adx ;;
         mont-adx-*) echo adx ;;
         store-tail-short-avx|store-long-tail-dropped|store-path-not-chosen) echo avx ;;
         store-tail-short-avx512) echo avx512f ;;
