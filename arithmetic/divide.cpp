@@ -30,7 +30,12 @@ void DivMod(const TBigNum& a, TBigNum& b, TBigNum& q, TBigNum& r) {
         return;
     }
     Word qw[detail::kNumWords], rw[detail::kNumWords];
-    detail::DivRemN(qw, rw, x, xn, y, yn);
+    if (xn == 1) {  // one word by one: the quotient and remainder of C++
+        qw[0] = x[0] / y[0];
+        rw[0] = x[0] % y[0];
+    } else {
+        detail::DivRemN(qw, rw, x, xn, y, yn);
+    }
     detail::StoreWords(qw, xn - yn + 1, q);
     detail::StoreWords(rw, yn, r);
 }

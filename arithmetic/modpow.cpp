@@ -145,9 +145,9 @@ void Power(const Ring& ring, const Word* base, const Word* e, int en, Word* resu
 
 // r[0..mn) <- a mod m, a of an words, m's top word non-zero.
 void Remainder(const Word* a, int an, const Word* m, int mn, Word* r) {
-    std::fill_n(r, mn, 0);
     if (an < mn) {
         std::copy_n(a, an, r);
+        std::fill(r + an, r + mn, 0);
     } else {
         detail::DivRemN(nullptr, r, a, an, m, mn);
     }
