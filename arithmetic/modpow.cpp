@@ -166,7 +166,8 @@ void Remainder(const Word* a, int an, const Word* m, int mn, Word* r) {
 // Registers: rdx holds the row's multiplier (b[i], then q); lo and hi the
 // halves of one product; `top` (a register, or a stack slot where registers
 // run short) the word above t[N] between the halves; a and m point to the
-// multiplicand and to the modulus, which is followed by -1/m mod 2^64.
+// multiplicand and to the modulus, which is followed by -1/m mod 2^64
+// (up to six words q is found first, in q2; see the early row).
 // The assembly below is aligned by hand.
 // clang-format off
 #define BIGCALC_MONT_STEP(src, off, j, k)                                  \
@@ -213,32 +214,62 @@ void Remainder(const Word* a, int an, const Word* m, int mn, Word* r) {
         : [a] "r"(a), [m] "r"(m)                                           \
         : "cc", "memory")
 
-// t[0..N] <- (t + a b + q m) / 2^64 for the q that makes it whole.
+// The same row with q found before the product, off the path of the
+// carries: q = (t[0] + a[0] b) (-1/m) = t[0] (-1/m) + b am mod 2^64, with
+// am = a[0] (-1/m) given. One more register (q2, which holds q until rdx is
+// free), so only up to six words: a build that keeps the frame pointer has
+// no register for more.
+#define BIGCALC_MONT_EARLY_ROW_ASM(N, inv, ...)                            \
+    __asm__(                                                               \
+        "mov %[t0], %[q2]\n\t"                                             \
+        "imul " #inv "(%[m]), %[q2]\n\t"                                   \
+        "mov %[q], %[lo]\n\t"                                              \
+        "imul %[am], %[lo]\n\t"                                            \
+        "add %[lo], %[q2]\n\t"                                             \
+        "xor %k[lo], %k[lo]\n\t" /* clears CF and OF */                    \
+        BIGCALC_MONT_ROW##N(a)                                             \
+        BIGCALC_MONT_TOP_OF_PRODUCT(N)                                     \
+        "mov %[q2], %[q]\n\t"                                              \
+        "xor %k[lo], %k[lo]\n\t"                                           \
+        BIGCALC_MONT_ROW##N(m)                                             \
+        BIGCALC_MONT_TOP_OF_REDUCTION(N)                                   \
+        : __VA_ARGS__, [lo] "=&r"(lo), [hi] "=&r"(hi), [top] "=&rm"(top),  \
+          [q2] "=&r"(q2), [q] "+d"(b)                                      \
+        : [a] "r"(a), [m] "r"(m), [am] "m"(am)                             \
+        : "cc", "memory")
+
+// t[0..N] <- (t + a b + q m) / 2^64 for the q that makes it whole; am =
+// a[0] (-1/m) mod 2^64.
 template <int N>
-[[gnu::always_inline]] inline void MontgomeryRowAdx(Word* t, Word b, const Word* a, const Word* m) {
-    Word lo, hi, top;
+[[gnu::always_inline]] inline void MontgomeryRowAdx(Word* t, Word b, const Word* a, const Word* m,
+                                                    Word am) {
+    Word lo, hi, top, q2;
     if constexpr (N == 1) {
-        BIGCALC_MONT_ROW_ASM(1, 8, [t0] "+r"(t[0]), [t1] "+r"(t[1]));
+        BIGCALC_MONT_EARLY_ROW_ASM(1, 8, [t0] "+r"(t[0]), [t1] "+r"(t[1]));
     } else if constexpr (N == 2) {
-        BIGCALC_MONT_ROW_ASM(2, 16, [t0] "+r"(t[0]), [t1] "+r"(t[1]), [t2] "+r"(t[2]));
+        BIGCALC_MONT_EARLY_ROW_ASM(2, 16, [t0] "+r"(t[0]), [t1] "+r"(t[1]), [t2] "+r"(t[2]));
     } else if constexpr (N == 3) {
-        BIGCALC_MONT_ROW_ASM(3, 24, [t0] "+r"(t[0]), [t1] "+r"(t[1]), [t2] "+r"(t[2]),
-                             [t3] "+r"(t[3]));
+        BIGCALC_MONT_EARLY_ROW_ASM(3, 24, [t0] "+r"(t[0]), [t1] "+r"(t[1]), [t2] "+r"(t[2]),
+                                   [t3] "+r"(t[3]));
     } else if constexpr (N == 4) {
-        BIGCALC_MONT_ROW_ASM(4, 32, [t0] "+r"(t[0]), [t1] "+r"(t[1]), [t2] "+r"(t[2]),
-                             [t3] "+r"(t[3]), [t4] "+r"(t[4]));
+        BIGCALC_MONT_EARLY_ROW_ASM(4, 32, [t0] "+r"(t[0]), [t1] "+r"(t[1]), [t2] "+r"(t[2]),
+                                   [t3] "+r"(t[3]), [t4] "+r"(t[4]));
     } else if constexpr (N == 5) {
-        BIGCALC_MONT_ROW_ASM(5, 40, [t0] "+r"(t[0]), [t1] "+r"(t[1]), [t2] "+r"(t[2]),
-                             [t3] "+r"(t[3]), [t4] "+r"(t[4]), [t5] "+r"(t[5]));
+        BIGCALC_MONT_EARLY_ROW_ASM(5, 40, [t0] "+r"(t[0]), [t1] "+r"(t[1]), [t2] "+r"(t[2]),
+                                   [t3] "+r"(t[3]), [t4] "+r"(t[4]), [t5] "+r"(t[5]));
     } else if constexpr (N == 6) {
-        BIGCALC_MONT_ROW_ASM(6, 48, [t0] "+r"(t[0]), [t1] "+r"(t[1]), [t2] "+r"(t[2]),
-                             [t3] "+r"(t[3]), [t4] "+r"(t[4]), [t5] "+r"(t[5]),
-                             [t6] "+r"(t[6]));
+        BIGCALC_MONT_EARLY_ROW_ASM(6, 48, [t0] "+r"(t[0]), [t1] "+r"(t[1]), [t2] "+r"(t[2]),
+                                   [t3] "+r"(t[3]), [t4] "+r"(t[4]), [t5] "+r"(t[5]),
+                                   [t6] "+r"(t[6]));
     } else if constexpr (N == 7) {
+        (void)am;
+        (void)q2;
         BIGCALC_MONT_ROW_ASM(7, 56, [t0] "+r"(t[0]), [t1] "+r"(t[1]), [t2] "+r"(t[2]),
                              [t3] "+r"(t[3]), [t4] "+r"(t[4]), [t5] "+r"(t[5]),
                              [t6] "+r"(t[6]), [t7] "+r"(t[7]));
     } else {
+        (void)am;
+        (void)q2;
         static_assert(N == 8);
         BIGCALC_MONT_ROW_ASM(8, 64, [t0] "+r"(t[0]), [t1] "+r"(t[1]), [t2] "+r"(t[2]),
                              [t3] "+r"(t[3]), [t4] "+r"(t[4]), [t5] "+r"(t[5]),
@@ -322,8 +353,9 @@ template <int N>
 template <int N>
 void MontgomeryMulAdx(Word* r, const Word* a, const Word* b, const Word* m) {
     Word t[N + 1] = {};
+    const Word am = a[0] * m[N];
 #pragma GCC unroll 8
-    for (int i = 0; i < N; ++i) MontgomeryRowAdx<N>(t, b[i], a, m);
+    for (int i = 0; i < N; ++i) MontgomeryRowAdx<N>(t, b[i], a, m, am);
     MontgomeryFinalAdx<N>(r, t, m);
 }
 #undef BIGCALC_MONT_FINAL_ASM
@@ -345,6 +377,7 @@ void MontgomeryMulAdx(Word* r, const Word* a, const Word* b, const Word* m) {
 #undef BIGCALC_MONT_DIFF1
 #undef BIGCALC_MONT_PICK_STEP
 #undef BIGCALC_MONT_SUB_STEP
+#undef BIGCALC_MONT_EARLY_ROW_ASM
 #undef BIGCALC_MONT_ROW_ASM
 #undef BIGCALC_MONT_TOP_OF_REDUCTION
 #undef BIGCALC_MONT_TOP_OF_PRODUCT
