@@ -446,10 +446,6 @@ namespace {
 // and forming a reciprocal.
 constexpr int kHardwareDivisionWords = 2;
 
-// The longest divisor, in words, whose division loop is unrolled for its
-// length.
-constexpr int kUnrolledDivisorWords = 8;
-
 // r[0..n) <- a * 2^s mod 2^(64n), returns the bits shifted out, 0 <= s <=
 // 63, as one loop for every s (no copy call when s = 0): the bits carried
 // into a word from the one below are shifted twice, by 1 and by 63 - s.
@@ -591,16 +587,14 @@ void DivideByTwoWords(Word* q, Word* u, int an, const Word* v) {
 }
 
 // The same for divisors of two or more words, by the loop unrolled for the
-// divisor's length where there is one.
+// divisor's length up to 5 words; from 6 words the general loop, on the
+// shared rows (their mulx blocks), measured faster here.
 void DivideSchoolbook3By2(Word* q, Word* u, int an, const Word* v, int n) {
     switch (n) {
         case 2: return DivideByTwoWords(q, u, an, v);
         case 3: return DivideSchoolbook3By2<3>(q, u, an, v, n);
         case 4: return DivideSchoolbook3By2<4>(q, u, an, v, n);
         case 5: return DivideSchoolbook3By2<5>(q, u, an, v, n);
-        case 6: return DivideSchoolbook3By2<6>(q, u, an, v, n);
-        case 7: return DivideSchoolbook3By2<7>(q, u, an, v, n);
-        case kUnrolledDivisorWords: return DivideSchoolbook3By2<8>(q, u, an, v, n);
         default: return DivideSchoolbook3By2<0>(q, u, an, v, n);
     }
 }
