@@ -19,26 +19,48 @@ void AddMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& s) {
     // In record words the sum's image fits the 33 words exactly when the
     // sum is below 2^2080: a carry out of the top word is 2^2080 or more.
     int n = detail::RecordWords(std::max(a[0], b[0]));
-    Word carry = detail::AddRecords(s, a, b, n);  // the counts add up below 2^32
+    Word top;  // the sum's word n - 1, kept from the addition's register
+    Word carry = detail::AddRecords(s, a, b, n, &top);  // the counts add up below 2^32
     detail::ClearRecordWords(s, n);
     if (carry != 0 && n < detail::kNumWords) {
         detail::SetRecordWord(s, n++, carry);
+        top = carry;
         carry = 0;
     }
     // The sum lies in words [0, n). A modulus with a limb above them is
     // larger; one of zero is never subtracted (that would change nothing).
+    // Above word 0 the top words decide most comparisons, the sum's from
+    // the register; the others go word by word.
     const bool zeroModulus = c[0] == 1 && c[1] == 0;
-    if (!zeroModulus && detail::RecordWords(c[0]) <= n &&
-        (carry != 0 || detail::CompareRecords(s, c, n) >= 0)) {
-        // All ones in the count half: nothing is borrowed from limb 1.
-        detail::SetRecordWord(s, 0, detail::RecordWord(s, 0) | detail::kCountMask);
-        carry -= detail::SubRecords(s, s, c, n);
+    if (!zeroModulus && detail::RecordWords(c[0]) <= n) {
+        const Word cTop = detail::RecordWord(c, n - 1);
+        bool atLeastC;
+        if (carry != 0)
+            atLeastC = true;
+        else if (n > 1 && top != cTop)
+            atLeastC = top > cTop;
+        else
+            atLeastC = detail::CompareRecords(s, c, n) >= 0;
+        if (atLeastC) {
+            // All ones in the count half: nothing is borrowed from limb 1.
+            detail::SetRecordWord(s, 0, detail::RecordWord(s, 0) | detail::kCountMask);
+            carry -= detail::SubRecords(s, s, c, n);
+            if (carry != 0) {  // 2^2080 or more
+                detail::SetZero(s);
+                throw EBigNum(TRefusal::TooLarge);
+            }
+            s[0] = detail::RecordLimbCount(s, n);
+            return;
+        }
     }
     if (carry != 0) {  // 2^2080 or more
         detail::SetZero(s);
         throw EBigNum(TRefusal::TooLarge);
     }
-    s[0] = detail::RecordLimbCount(s, n);
+    // Unreduced, the count follows from the top word (a zero top word only
+    // from operands out of normal form).
+    s[0] = n > 1 && top != 0 ? static_cast<std::uint32_t>(2 * (n - 1) + ((top >> 32) != 0 ? 1 : 0))
+                             : detail::RecordLimbCount(s, n);
 }
 
 void SubMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& d) {

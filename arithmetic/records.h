@@ -56,7 +56,9 @@ inline std::uint32_t RecordLimbCount(const std::array<std::uint32_t, N>& r, int 
 }
 
 // Over record words [0, n), n >= 1, of three TBigNum records: r <- a + b
-// (add) or a - b (subtract); returns the carry or borrow out of word n - 1.
+// (add) or a - b (subtract); returns the carry or borrow out of word n - 1,
+// and puts r's word n - 1 in *top when asked (from a register: reading it
+// back would wait on the store).
 // Word 0 is taken whole, count halves and all: the caller sets r's count.
 // r may be a or b. Inline, as the short routines spend more on a call than
 // on a few words.
@@ -67,9 +69,11 @@ inline std::uint32_t RecordLimbCount(const std::array<std::uint32_t, N>& r, int 
 // dec, lea and jrcxz leave it alone, and test (which clears it) runs
 // before the first adc. First the n mod 4 words one at a time, then blocks
 // of four. Registers: r, a, b walk the records; head counts the single
-// words, rcx the blocks; rax holds the word in flight.
+// words, rcx the blocks; rax holds the word in flight, at the end the
+// result's word n - 1.
 #define BIGCALC_RECORD_LOOP(op)                                            \
     long head = n % 4;                                                     \
+    Word last;                                                             \
     long blocks = n / 4;                                                   \
     Word carry = 0;                                                        \
     std::uint32_t* rp = r.data();                                          \
@@ -110,37 +114,42 @@ inline std::uint32_t RecordLimbCount(const std::array<std::uint32_t, N>& r, int 
         "4:\n\t"                                                           \
         "setc %b[c]"                                                       \
         : [head] "+r"(head), [k] "+c"(blocks), [c] "+r"(carry), [a] "+r"(ap), \
-          [b] "+r"(bp), [r] "+r"(rp)                                       \
+          [b] "+r"(bp), [r] "+r"(rp), [w] "=&a"(last)                     \
         :                                                                  \
-        : "rax", "cc", "memory");                                          \
+        : "cc", "memory");                                                 \
+    if (top != nullptr) *top = last;                                       \
     return carry
 
-inline Word AddRecords(TBigNum& r, const TBigNum& a, const TBigNum& b, int n) {
+inline Word AddRecords(TBigNum& r, const TBigNum& a, const TBigNum& b, int n,
+                       Word* top = nullptr) {
     BIGCALC_RECORD_LOOP("adc");
 }
-inline Word SubRecords(TBigNum& r, const TBigNum& a, const TBigNum& b, int n) {
+inline Word SubRecords(TBigNum& r, const TBigNum& a, const TBigNum& b, int n,
+                       Word* top = nullptr) {
     BIGCALC_RECORD_LOOP("sbb");
 }
 #undef BIGCALC_RECORD_LOOP
 // clang-format on
 #else
-inline Word AddRecords(TBigNum& r, const TBigNum& a, const TBigNum& b, int n) {
+inline Word AddRecords(TBigNum& r, const TBigNum& a, const TBigNum& b, int n, Word* top = nullptr) {
     Word c = 0;
     for (int k = 0; k < n; ++k) {
         const DWord t = (DWord)RecordWord(a, k) + RecordWord(b, k) + c;
         SetRecordWord(r, k, static_cast<Word>(t));
         c = static_cast<Word>(t >> 64);
     }
+    if (top != nullptr) *top = RecordWord(r, n - 1);
     return c;
 }
 
-inline Word SubRecords(TBigNum& r, const TBigNum& a, const TBigNum& b, int n) {
+inline Word SubRecords(TBigNum& r, const TBigNum& a, const TBigNum& b, int n, Word* top = nullptr) {
     Word c = 0;
     for (int k = 0; k < n; ++k) {
         const DWord t = (DWord)RecordWord(a, k) - RecordWord(b, k) - c;
         SetRecordWord(r, k, static_cast<Word>(t));
         c = static_cast<Word>(t >> 64) & 1;
     }
+    if (top != nullptr) *top = RecordWord(r, n - 1);
     return c;
 }
 #endif

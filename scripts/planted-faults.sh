@@ -38,6 +38,8 @@ read -r -d '' FAULTS <<'TABLE' || true
 carry-lost	arithmetic/addsub.cpp	"if (carry != 0 && n < detail::kNumWords) {"	"if (false && carry != 0 && n < detail::kNumWords) { /* planted: the carry out of the top word is lost */"
 no-add-back	arithmetic/words.cpp	"if (negative) {"	"if (false && negative) { /* planted: no add-back */"
 addmod-no-subtraction	arithmetic/addsub.cpp	"carry -= detail::SubRecords(s, s, c, n);"	"(void)0; /* planted: C is never subtracted */"
+addmod-top-word-stale	arithmetic/addsub.cpp	"        top = carry;\n"	"        /* planted: the top word not moved to the carry word */\n"
+addmod-count-low-half	arithmetic/addsub.cpp	"((top >> 32) != 0 ? 1 : 0)"	"((top & 0xFFFFFFFFu) != 0 ? 1 : 0) /* planted: the top limb looked for in the word's low half */"
 submod-borrow-lost	arithmetic/addsub.cpp	"    detail::SubRecords(d, d, b, n);\n"	"    for (int k = 0; k < n; ++k) detail::SetRecordWord(d, k, detail::RecordWord(d, k) - detail::RecordWord(b, k)); /* planted: no borrow between words */\n"
 digit-627-lost	arithmetic/conversion.cpp	"    for (int c = count - 1; c-- > 0; out += kChunkDigits) PutChunk(chunks[c], out);\n"	"    for (int c = count - 1; c-- > 0; out += kChunkDigits) PutChunk(chunks[c], out);\n    if (text.size() == 627) text.pop_back(); /* planted: the 627th digit is not printed */\n"
 mulproduct-count	arithmetic/multiply.cpp	"detail::StoreWords(w, Multiply(a, b, w), p);"	"detail::StoreWords(w, Multiply(a, b, w), p);\n    if (p[0] + 1 == a[0] + b[0]) p[0] += 1; /* planted: the count one too large */"
@@ -85,6 +87,8 @@ describe() {
         carry-lost) echo "AddMod: the carry out of the top word of A + B is lost" ;;
         no-add-back) echo "division: the add-back step after a too-large trial digit removed" ;;
         addmod-no-subtraction) echo "AddMod: the final subtraction of C dropped" ;;
+        addmod-top-word-stale) echo "AddMod: a carry into a new word leaves the count on the old top word" ;;
+        addmod-count-low-half) echo "AddMod: the count of an unreduced sum taken from the top word's low half" ;;
         submod-borrow-lost) echo "SubMod: the borrow between words is lost" ;;
         digit-627-lost) echo "BigNumToStr: the 627th digit not printed" ;;
         mulproduct-count) echo "MulProduct: the count one too large when the top limb is zero" ;;
