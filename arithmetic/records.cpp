@@ -31,7 +31,6 @@ namespace arifmetic::detail {
 TRecordStores WidestRecordStores() {
 #if defined(__x86_64__) && defined(__GNUC__)
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f")) return TRecordStores::Avx512;
     if (__builtin_cpu_supports("avx")) return TRecordStores::Avx;
 #endif
     return TRecordStores::Sse2;

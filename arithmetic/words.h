@@ -75,39 +75,35 @@ inline std::uint32_t LimbCount(const Word* w, int words) {
 }
 
 // How ClearRecordWords covers a tail of more than 32 bytes: rows of 16-byte
-// SSE2 stores (every x86-64 processor), of 32-byte AVX stores, or of
-// 64-byte AVX-512 stores (32-byte ones for tails up to 64 bytes). Chosen at start-up from the
-// processor's features (and the operating system's keeping of the wide
-// registers); tests set it to reach each path.
-enum class TRecordStores : int { Sse2, Avx, Avx512 };
+// SSE2 stores (every x86-64 processor) or of 32-byte AVX stores. Chosen at
+// start-up from the processor's features (and the operating system's
+// keeping of the wide registers); tests set it to reach each path. (Rows
+// of 64-byte AVX-512 stores measured slower than the 32-byte ones on Zen
+// 5, and at times twice as slow in a routine: not used.)
+enum class TRecordStores : int { Sse2, Avx };
 extern TRecordStores gRecordStores;
 // The widest stores this processor and system can run.
 TRecordStores WidestRecordStores();
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// kWide stores of kBytes (32 or 64) zero bytes from p and as many ending at
-// end, all inside r, in one block of assembly. Registers: p and end as
-// named; zmm0 zero (its low halves ymm0 and xmm0 as well). Ends with
-// vzeroupper: only for code that holds no values in wide registers.
-template <int kWide, int kBytes, std::size_t N>
+// kWide stores of 32 zero bytes from p and as many ending at end, all
+// inside r, in one block of assembly. Registers: p and end as named; ymm0
+// zero. Ends with vzeroupper: only for code that holds no values in wide
+// registers.
+template <int kWide, std::size_t N>
 inline void WideZeroRows(std::array<std::uint32_t, N>& r, unsigned char* p, unsigned char* end) {
     // clang-format off
     __asm__ volatile(
         "vpxor %%xmm0, %%xmm0, %%xmm0\n\t"
         ".set .Lbigcalc_r, 0\n\t"
         ".rept %c[wide]\n\t"
-        ".if %c[bytes] == 64\n\t"
-        "vmovdqu64 %%zmm0, 64 * .Lbigcalc_r(%[p])\n\t"
-        "vmovdqu64 %%zmm0, -64 - 64 * .Lbigcalc_r(%[end])\n\t"
-        ".else\n\t"
         "vmovdqu %%ymm0, 32 * .Lbigcalc_r(%[p])\n\t"
         "vmovdqu %%ymm0, -32 - 32 * .Lbigcalc_r(%[end])\n\t"
-        ".endif\n\t"
         ".set .Lbigcalc_r, .Lbigcalc_r + 1\n\t"
         ".endr\n\t"
         "vzeroupper"
         : "+m"(r)
-        : [p] "r"(p), [end] "r"(end), [wide] "i"(kWide), [bytes] "i"(kBytes)
+        : [p] "r"(p), [end] "r"(end), [wide] "i"(kWide)
         : "xmm0");
     // clang-format on
 }
@@ -147,21 +143,18 @@ inline void ClearRecordWords(std::array<std::uint32_t, N>& r, int from) {
         return;
     }
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (gRecordStores != TRecordStores::Sse2) {
-        // 32-byte rows (kWide of them) or 64-byte rows, from p and ending
-        // at end.
-        const bool zmm = gRecordStores == TRecordStores::Avx512;
+    if (gRecordStores == TRecordStores::Avx) {
         if (length > 128) {
             if (length > 256) {  // only a product record's tails are this long
-                zmm ? WideZeroRows<4, 64>(r, p, end) : WideZeroRows<8, 32>(r, p, end);
+                WideZeroRows<8>(r, p, end);
                 if (length > 512) std::memset(p + 256, 0, 16);  // up to 520 bytes
             } else {
-                zmm ? WideZeroRows<2, 64>(r, p, end) : WideZeroRows<4, 32>(r, p, end);
+                WideZeroRows<4>(r, p, end);
             }
         } else if (length > 64) {
-            zmm ? WideZeroRows<1, 64>(r, p, end) : WideZeroRows<2, 32>(r, p, end);
+            WideZeroRows<2>(r, p, end);
         } else {
-            WideZeroRows<1, 32>(r, p, end);
+            WideZeroRows<1>(r, p, end);
         }
         return;
     }

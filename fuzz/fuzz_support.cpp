@@ -237,10 +237,8 @@ TKernelPath::TKernelPath(std::uint8_t pick)
     using arifmetic::detail::TRecordStores;
     arifmetic::detail::gUseIfma = ifma_ && pick % 3 == 0;
     arifmetic::detail::gUseAdx = adx_ && pick % 3 != 2;
-    const TRecordStores widest = arifmetic::detail::WidestRecordStores();
-    const TRecordStores picked[] = {widest, std::min(widest, TRecordStores::Avx),
-                                    TRecordStores::Sse2};
-    arifmetic::detail::gRecordStores = picked[pick / 3 % 3];
+    arifmetic::detail::gRecordStores =
+        pick / 3 % 2 == 0 ? arifmetic::detail::WidestRecordStores() : TRecordStores::Sse2;
 }
 
 TKernelPath::~TKernelPath() {

@@ -211,8 +211,8 @@ bool Intact(const TGuarded<TRecord>& g) {
 // The kernels one input runs on, picked by `pick` % 3: the start-up choice
 // (IFMA where the processor has it), the 64-bit kernels on mulx/adcx/adox
 // rows (where it has those), or the 64-bit kernels on portable rows; and
-// the record stores by `pick` / 3 % 3: the widest the processor has, the
-// 32-byte rows (where it has those), or the SSE2 rows. The start-up choice
+// the record stores by `pick` / 3 % 2: the widest the processor has, or
+// the SSE2 rows. The start-up choice
 // comes back at the end of the scope.
 class TKernelPath {
 public:

@@ -55,9 +55,8 @@ ifma-wrong-kernel	arithmetic/montgomery52.cpp	"kernel = kKernels[lanes / 8 - 1];
 record-carry-dropped	arithmetic/records.h	"        \"mov 8(%[a]), %%rax\\n\\t\"                                           \\\n"	"        \"clc\\n\\t\" /* planted: the carry dropped inside a block */       \\\n        \"mov 8(%[a]), %%rax\\n\\t\"                                           \\\n"
 record-partial-block	arithmetic/records.h	"    long blocks = n / 4;"	"    long blocks = (n + 3) / 4; /* planted: the block loop runs over a partial block */"
 record-tail-class	arithmetic/words.h	"    };\n    if (length > 128) {"	"    };\n    if (length > 144) { /* planted: tails of 129..144 bytes cleared as if of 128 */"
-store-tail-short-avx	arithmetic/words.h	"zmm ? WideZeroRows<2, 64>(r, p, end) : WideZeroRows<4, 32>(r, p, end);"	"zmm ? WideZeroRows<2, 64>(r, p, end) : WideZeroRows<2, 32>(r, p, end); /* planted: 32-byte rows a class short for tails of 129..256 bytes */"
-store-tail-short-avx512	arithmetic/words.h	"zmm ? WideZeroRows<1, 64>(r, p, end) : WideZeroRows<2, 32>(r, p, end);"	"zmm ? WideZeroRows<1, 32>(r, p, end) : WideZeroRows<2, 32>(r, p, end); /* planted: 64-byte tails of 65..128 bytes get 32-byte rows */"
-store-long-tail-dropped	arithmetic/words.h	"                if (length > 512) std::memset(p + 256, 0, 16);  // up to 520 bytes\n            } else {\n                zmm"	"                /* planted: the last 8 bytes of a 520-byte tail left */\n            } else {\n                zmm"
+store-tail-short-avx	arithmetic/words.h	"                WideZeroRows<4>(r, p, end);"	"                WideZeroRows<2>(r, p, end); /* planted: 32-byte rows a class short for tails of 129..256 bytes */"
+store-long-tail-dropped	arithmetic/words.h	"                WideZeroRows<8>(r, p, end);\n                if (length > 512) std::memset(p + 256, 0, 16);  // up to 520 bytes\n"	"                WideZeroRows<8>(r, p, end); /* planted: the last 8 bytes of a 520-byte tail left */\n"
 store-path-not-chosen	arithmetic/records.cpp	"TRecordStores gRecordStores = WidestRecordStores();"	"TRecordStores gRecordStores = TRecordStores::Sse2; /* planted: the wide stores never chosen */"
 compare-stride	arithmetic/records.cpp	"for (; k >= 5; k -= 4) {"	"for (; k >= 5; k -= 5) { /* planted: the wide compare steps past a word */"
 horner-carry-dropped	arithmetic/conversion.cpp	"        carry = static_cast<Word>(t >> 64);\n"	"        carry = j + 1 < n ? 0 : static_cast<Word>(t >> 64); /* planted: the carry between words dropped */\n"
@@ -104,8 +103,7 @@ describe() {
         record-partial-block) echo "record words: a partial block sent to the four-word loop" ;;
         record-tail-class) echo "record words: a tail cleared by the SSE2 stores of a shorter length class" ;;
         store-tail-short-avx) echo "record stores, AVX: a tail of 129..256 bytes cleared by the rows of a shorter class" ;;
-        store-tail-short-avx512) echo "record stores, AVX-512: a tail of 65..128 bytes dispatched to 32-byte rows" ;;
-        store-long-tail-dropped) echo "record stores, wide: the last 8 bytes of a product record's longest tail left" ;;
+        store-long-tail-dropped) echo "record stores, AVX: the last 8 bytes of a product record's longest tail left" ;;
         store-path-not-chosen) echo "record stores: the start-up choice stays on the SSE2 rows" ;;
         compare-stride) echo "CompareBigNum: the wide compare steps past a word" ;;
         horner-carry-dropped) echo "StrToBigNum: the Horner row drops the carry between words" ;;
@@ -141,7 +139,6 @@ needs() {
         basecase-* | short-product-count) echo adx ;;
         mont-adx-*) echo adx ;;
         store-tail-short-avx|store-long-tail-dropped|store-path-not-chosen) echo avx ;;
-        store-tail-short-avx512) echo avx512f ;;
     esac
 }
 cpu_flags=" $(grep -m1 '^flags' /proc/cpuinfo 2>/dev/null | cut -d: -f2) "

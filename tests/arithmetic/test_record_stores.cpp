@@ -27,18 +27,16 @@ const char* StoresName(TRecordStores s) {
     switch (s) {
         case TRecordStores::Sse2: return "SSE2 rows";
         case TRecordStores::Avx: return "AVX rows";
-        case TRecordStores::Avx512: return "AVX-512 rows";
     }
     return "?";
 }
 
-// The store paths this processor runs: the SSE2 fallback always, and each
-// wider one up to the widest it has.
+// The store paths this processor runs: the SSE2 fallback always, and the
+// AVX rows where it has AVX.
 std::vector<TRecordStores> StoreChoices() {
     std::vector<TRecordStores> choices = {TRecordStores::Sse2};
     const TRecordStores widest = arifmetic::detail::WidestRecordStores();
     if (widest >= TRecordStores::Avx) choices.push_back(TRecordStores::Avx);
-    if (widest >= TRecordStores::Avx512) choices.push_back(TRecordStores::Avx512);
     return choices;
 }
 
