@@ -10,6 +10,19 @@ namespace arifmetic {
 
 using detail::Word;
 
+namespace {
+
+// The limb count of the value in record words [0, n) of r, whose word
+// n - 1 is `top` (from a register): from top alone when it is not zero and
+// not word 0, else by a scan of r.
+std::uint32_t CountFromTop(const TBigNum& r, int n, Word top) {
+    if (n > 1 && top != 0)
+        return static_cast<std::uint32_t>(2 * (n - 1) + ((top >> 32) != 0 ? 1 : 0));
+    return detail::RecordLimbCount(r, n);
+}
+
+}  // namespace
+
 int detail::CompareSameCount(const TBigNum& a, const TBigNum& b) {
     const int order = CompareRecordsWide(a, b, RecordWords(a[0]));
     return order == 0 ? 0 : order < 0 ? 1 : 2;
@@ -44,12 +57,12 @@ void AddMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& s) {
         if (atLeastC) {
             // All ones in the count half: nothing is borrowed from limb 1.
             detail::SetRecordWord(s, 0, detail::RecordWord(s, 0) | detail::kCountMask);
-            carry -= detail::SubRecords(s, s, c, n);
+            carry -= detail::SubRecords(s, s, c, n, &top);
             if (carry != 0) {  // 2^2080 or more
                 detail::SetZero(s);
                 throw EBigNum(TRefusal::TooLarge);
             }
-            s[0] = detail::RecordLimbCount(s, n);
+            s[0] = CountFromTop(s, n, top);
             return;
         }
     }
@@ -57,10 +70,7 @@ void AddMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& s) {
         detail::SetZero(s);
         throw EBigNum(TRefusal::TooLarge);
     }
-    // Unreduced, the count follows from the top word (a zero top word only
-    // from operands out of normal form).
-    s[0] = n > 1 && top != 0 ? static_cast<std::uint32_t>(2 * (n - 1) + ((top >> 32) != 0 ? 1 : 0))
-                             : detail::RecordLimbCount(s, n);
+    s[0] = CountFromTop(s, n, top);
 }
 
 void SubMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& d) {
