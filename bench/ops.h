@@ -48,11 +48,16 @@ std::string Hex(const T& x) {
 }
 
 // ---- The operations -----------------------------------------------------------
+//
+// Every operand and result sits at an 8-byte boundary (alignas(8)), as the
+// records of the window's timing run do; a record of 32-bit limbs alone is
+// placed at any 4-byte boundary, which costs the long routines some 10% at
+// 4 mod 8 (the tests cover that placement).
 
 template <class P>
 struct PowModOp {
     P p;
-    typename P::Num a, b, c, out{};
+    alignas(8) typename P::Num a, b, c, out{};
     explicit PowModOp(const Args& in)
         : a(P::Import(in.a)), b(P::Import(in.b)), c(P::Import(in.c)) {}
     void Run() {
@@ -66,7 +71,7 @@ struct PowModOp {
 template <class P>
 struct MulModOp {
     P p;
-    typename P::Num a, b, c, out{};
+    alignas(8) typename P::Num a, b, c, out{};
     explicit MulModOp(const Args& in)
         : a(P::Import(in.a)), b(P::Import(in.b)), c(P::Import(in.c)) {}
     void Run() {
@@ -80,7 +85,7 @@ struct MulModOp {
 template <class P>
 struct AddModOp {
     P p;
-    typename P::Num a, b, c, out{};
+    alignas(8) typename P::Num a, b, c, out{};
     explicit AddModOp(const Args& in)
         : a(P::Import(in.a)), b(P::Import(in.b)), c(P::Import(in.c)) {}
     void Run() {
@@ -94,7 +99,7 @@ struct AddModOp {
 template <class P>
 struct SubModOp {
     P p;
-    typename P::Num a, b, c, out{};
+    alignas(8) typename P::Num a, b, c, out{};
     explicit SubModOp(const Args& in)
         : a(P::Import(in.a)), b(P::Import(in.b)), c(P::Import(in.c)) {}
     void Run() {
@@ -110,7 +115,7 @@ struct SubModOp {
 template <class P>
 struct DivModOp {
     P p;
-    typename P::Num a, b, q{}, r{};
+    alignas(8) typename P::Num a, b, q{}, r{};
     explicit DivModOp(const Args& in) : a(P::Import(in.a)), b(P::Import(in.b)) {}
     void Run() {
         Touch(a, b);
@@ -124,8 +129,8 @@ struct DivModOp {
 template <class P>
 struct MulOp {
     P p;
-    typename P::Num a, b;
-    typename P::Wide out{};
+    alignas(8) typename P::Num a, b;
+    alignas(8) typename P::Wide out{};
     explicit MulOp(const Args& in) : a(P::Import(in.a)), b(P::Import(in.b)) {}
     void Run() {
         Touch(a, b);
@@ -139,7 +144,7 @@ struct MulOp {
 template <class P>
 struct MulShortOp {
     P p;
-    typename P::Num a, b, out{};
+    alignas(8) typename P::Num a, b, out{};
     explicit MulShortOp(const Args& in) : a(P::Import(in.a)), b(P::Import(in.b)) {}
     void Run() {
         Touch(a, b);
@@ -153,8 +158,8 @@ struct MulShortOp {
 template <class P>
 struct TruncateOp {
     P p;
-    typename P::Wide u;
-    typename P::Num out{};
+    alignas(8) typename P::Wide u;
+    alignas(8) typename P::Num out{};
     explicit TruncateOp(const Args& in) : u(P::ImportWide(in.a * in.b)) {}
     void Run() {
         Touch(u);
@@ -171,10 +176,10 @@ struct TruncateOp {
 template <class P>
 struct ReduceOp {
     P p;
-    typename P::Wide u;
-    typename P::Wide work{};
-    typename P::Num c;
-    typename P::Num out{};
+    alignas(8) typename P::Wide u;
+    alignas(8) typename P::Wide work{};
+    alignas(8) typename P::Num c;
+    alignas(8) typename P::Num out{};
     int s = 0;
     explicit ReduceOp(const Args& in) : u(P::ImportWide(in.a * in.b)), c(P::Import(in.c)) {
         if constexpr (std::is_same_v<P, Ours>) {
@@ -204,7 +209,7 @@ struct ReduceOp {
 template <class P>
 struct CompareOp {
     P p;
-    typename P::Num a, b;
+    alignas(8) typename P::Num a, b;
     int r = 0;
     explicit CompareOp(const Args& in) : a(P::Import(in.a)), b(P::Import(in.b)) {}
     void Run() {
@@ -219,7 +224,7 @@ struct CompareOp {
 template <class P>
 struct ToStrOp {
     P p;
-    typename P::Num a;
+    alignas(8) typename P::Num a;
     typename P::Text text{};
     explicit ToStrOp(const Args& in) : a(P::Import(in.a)) {}
     void Run() {
@@ -235,7 +240,7 @@ template <class P>
 struct FromStrOp {
     P p;
     std::string text;
-    typename P::Num out{};
+    alignas(8) typename P::Num out{};
     explicit FromStrOp(const Args& in) : text(in.text) {}
     void Run() {
         Touch(text);
@@ -251,7 +256,7 @@ struct FromStrOp {
 template <class P>
 struct ShiftLeftOp {
     P p;
-    typename P::Num b, out{};
+    alignas(8) typename P::Num b, out{};
     int s;
     explicit ShiftLeftOp(const Args& in)
         : b(P::Import(in.b)), s(std::countl_zero(TopLimb32(in.b))) {}
@@ -273,7 +278,7 @@ struct ShiftLeftOp {
 template <class P>
 struct HalveOp {
     P p;
-    typename P::Num a, out{};
+    alignas(8) typename P::Num a, out{};
     explicit HalveOp(const Args& in) : a(P::Import(in.a)) {}
     void Run() {
         Touch(a);
@@ -291,7 +296,7 @@ struct HalveOp {
 template <class P>
 struct IsOddOp {
     P p;
-    typename P::Num a;
+    alignas(8) typename P::Num a;
     int r = 0;
     explicit IsOddOp(const Args& in) : a(P::Import(in.a)) {}
     void Run() {
@@ -305,7 +310,7 @@ struct IsOddOp {
 template <class P>
 struct IsZeroOp {
     P p;
-    typename P::Num a;
+    alignas(8) typename P::Num a;
     int r = 0;
     explicit IsZeroOp(const Args& in) : a(P::Import(in.a)) {}
     void Run() {
