@@ -299,7 +299,8 @@ void Calculate(TCommandTexts& t, TOperation op);
 // The records and count of one timing run.
 struct TTimingRun {
     TOperation operation{};
-    arifmetic::TBigNum a{}, b{}, c{}, out{};
+    // At 8-byte boundaries, where the routines read their words fastest.
+    alignas(8) arifmetic::TBigNum a{}, b{}, c{}, out{};
     long long repetitions = 0;  // N, 0..1000000 in practice
     long long done = 0;         // repetitions run so far
     rtl::TDateTime t0 = 0, t1 = 0;
