@@ -37,7 +37,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 read -r -d '' FAULTS <<'TABLE' || true
 carry-lost	arithmetic/addsub.cpp	"if (carry != 0 && n < detail::kNumWords) {"	"if (false && carry != 0 && n < detail::kNumWords) { /* planted: the carry out of the top word is lost */"
 no-add-back	arithmetic/words.cpp	"if (negative) {"	"if (false && negative) { /* planted: no add-back */"
-addmod-no-subtraction	arithmetic/addsub.cpp	"carry -= detail::SubRecords(s, s, c, n);"	"(void)0; /* planted: C is never subtracted */"
+addmod-no-subtraction	arithmetic/addsub.cpp	"carry -= detail::SubRecords(s, s, c, n, &top);"	"(void)0; /* planted: C is never subtracted */"
 addmod-top-word-stale	arithmetic/addsub.cpp	"        top = carry;\n"	"        /* planted: the top word not moved to the carry word */\n"
 addmod-count-low-half	arithmetic/addsub.cpp	"((top >> 32) != 0 ? 1 : 0)"	"((top & 0xFFFFFFFFu) != 0 ? 1 : 0) /* planted: the top limb looked for in the word's low half */"
 submod-borrow-lost	arithmetic/addsub.cpp	"    detail::SubRecords(d, d, b, n);\n"	"    for (int k = 0; k < n; ++k) detail::SetRecordWord(d, k, detail::RecordWord(d, k) - detail::RecordWord(b, k)); /* planted: no borrow between words */\n"
