@@ -113,21 +113,6 @@ TEST(DividePaths, OneWordAndLongerDivisors) {
         }
 }
 
-// Sets whether DivRemN runs its division kernels for one scope, and puts
-// the start-up choice back after it.
-class DivisionChoice {
-public:
-    explicit DivisionChoice(bool kernels) : saved_(arifmetic::detail::gUseDivisionKernels) {
-        arifmetic::detail::gUseDivisionKernels = kernels;
-    }
-    ~DivisionChoice() { arifmetic::detail::gUseDivisionKernels = saved_; }
-    DivisionChoice(const DivisionChoice&) = delete;
-    DivisionChoice& operator=(const DivisionChoice&) = delete;
-
-private:
-    bool saved_;
-};
-
 mpz_class FromWords(const arifmetic::detail::Word* w, int n) {
     mpz_class r;
     mpz_import(r.get_mpz_t(), static_cast<std::size_t>(n), -1, sizeof(*w), 0, 0, w);
@@ -197,7 +182,8 @@ TEST(DividePaths, EveryDivisorLengthOnEveryLoop) {
     constexpr Word kOnes = ~Word{0};
     std::mt19937_64 rng(20800627);
     for (const bool kernels : {true, false}) {
-        const DivisionChoice choice(kernels);
+        const bigcalc::support::TScopedChoice choice(arifmetic::detail::gUseDivisionKernels,
+                                                     kernels);
         SCOPED_TRACE(kernels ? "division kernels" : "schoolbook loop");
         for (int bn = 1; bn <= 12; ++bn)
             for (const int an : {bn, bn + 1, bn + 2, bn + 3, bn + 5, bn + 8, 2 * bn + 20}) {
@@ -252,7 +238,8 @@ TEST(DividePaths, EveryDivisorLengthOnEveryLoop) {
 // without.
 TEST(DividePaths, RoutinesAgreeWithAndWithoutTheKernels) {
     for (const bool kernels : {true, false}) {
-        const DivisionChoice choice(kernels);
+        const bigcalc::support::TScopedChoice choice(arifmetic::detail::gUseDivisionKernels,
+                                                     kernels);
         SCOPED_TRACE(kernels ? "division kernels" : "schoolbook loop");
         for (unsigned long bits = 1; bits < 2080; bits += 61) {
             const mpz_class a = RandomBits(2079), b = RandomBits(bits) + 1;
@@ -278,21 +265,6 @@ std::vector<bool> KernelChoices() {
     if (arifmetic::detail::gUseAdx) choices.push_back(true);
     return choices;
 }
-
-// Sets which row kernels run for one scope, and puts the start-up choice
-// back after it.
-class KernelChoice {
-public:
-    explicit KernelChoice(bool adx) : saved_(arifmetic::detail::gUseAdx) {
-        arifmetic::detail::gUseAdx = adx;
-    }
-    ~KernelChoice() { arifmetic::detail::gUseAdx = saved_; }
-    KernelChoice(const KernelChoice&) = delete;
-    KernelChoice& operator=(const KernelChoice&) = delete;
-
-private:
-    bool saved_;
-};
 
 // The kernels that add a row into r or take it away, with GMP's twins.
 struct TAccumulatingRow {
@@ -320,7 +292,7 @@ TEST(KernelPaths, RowKernelsMatchGmpAtEveryLength) {
         for (Word& x : w) x = f == Fill::Random ? rng() : f == Fill::Ones ? kOnes : 0;
     };
     for (const bool adx : KernelChoices()) {
-        const KernelChoice choice(adx);
+        const bigcalc::support::TScopedChoice choice(arifmetic::detail::gUseAdx, adx);
         SCOPED_TRACE(adx ? "adx kernels" : "portable kernels");
         for (int n = 0; n <= arifmetic::detail::kProductWords; ++n)
             for (const Fill fa : {Fill::Random, Fill::Ones})
@@ -376,7 +348,7 @@ TEST(KernelPaths, ShortProductsMatchGmpAtEveryLengthPair) {
     constexpr Word kGuard = 0x0123456789ABCDEFull;
     std::mt19937_64 rng(20801040);
     for (const bool adx : KernelChoices()) {
-        const KernelChoice choice(adx);
+        const bigcalc::support::TScopedChoice choice(arifmetic::detail::gUseAdx, adx);
         SCOPED_TRACE(adx ? "adx kernels" : "portable kernels");
         for (int an = 1; an <= kLongest; ++an)
             for (int bn = 1; bn <= kLongest; ++bn)
@@ -425,7 +397,7 @@ TEST(KernelPaths, ShortRecordProductsAtEveryCountPair) {
     TRandom rnd("fast paths: short record products");
     constexpr int kLongest = 2 * (arifmetic::detail::kBasecaseWords + 1);
     for (const bool adx : KernelChoices()) {
-        const KernelChoice choice(adx);
+        const bigcalc::support::TScopedChoice choice(arifmetic::detail::gUseAdx, adx);
         SCOPED_TRACE(adx ? "adx kernels" : "portable kernels");
         for (int ac = 1; ac <= kLongest; ++ac)
             for (int bc = 1; bc <= kLongest; ++bc)
@@ -452,7 +424,7 @@ TEST(KernelPaths, ShortRecordProductsAtEveryCountPair) {
 // The routines built on the row kernels give the same results on both paths.
 TEST(KernelPaths, RoutinesAgreeOnBothKernels) {
     for (const bool adx : KernelChoices()) {
-        const KernelChoice choice(adx);
+        const bigcalc::support::TScopedChoice choice(arifmetic::detail::gUseAdx, adx);
         SCOPED_TRACE(adx ? "adx kernels" : "portable kernels");
         for (unsigned long bits = 1; bits < 2080; bits += 97) {
             const mpz_class a = RandomBits(bits), b = RandomBits(2080 - bits);

@@ -40,21 +40,6 @@ std::vector<TRecordStores> StoreChoices() {
     return choices;
 }
 
-// Sets the store path for one scope, and puts the start-up choice back
-// after it.
-class StoreChoice {
-public:
-    explicit StoreChoice(TRecordStores s) : saved_(arifmetic::detail::gRecordStores) {
-        arifmetic::detail::gRecordStores = s;
-    }
-    ~StoreChoice() { arifmetic::detail::gRecordStores = saved_; }
-    StoreChoice(const StoreChoice&) = delete;
-    StoreChoice& operator=(const StoreChoice&) = delete;
-
-private:
-    TRecordStores saved_;
-};
-
 TEST(RecordStores, StartUpChoiceIsTheWidestPath) {
     EXPECT_EQ(arifmetic::detail::gRecordStores, arifmetic::detail::WidestRecordStores());
 }
@@ -66,7 +51,7 @@ template <class TRecord>
 void ExpectEveryTailCleared(TRandom& rnd) {
     constexpr int kWords = static_cast<int>(std::tuple_size_v<TRecord>) / 2;
     for (const TRecordStores stores : StoreChoices()) {
-        const StoreChoice choice(stores);
+        const bigcalc::support::TScopedChoice choice(arifmetic::detail::gRecordStores, stores);
         for (const TPlacement where : bigcalc::support::kPlacements)
             for (int from = 1; from <= kWords; ++from) {
                 SCOPED_TRACE(std::string(StoresName(stores)) + ", " + PlacementName(where) +
@@ -102,7 +87,7 @@ void ExpectStores(TRandom& rnd) {
     Word w[(kLimbs + 1) / 2];
     for (Word& x : w) x = (Word{rnd.Word()} << 32 | rnd.Word()) | (Word{1} << 63) | 1;
     for (const TRecordStores stores : StoreChoices()) {
-        const StoreChoice choice(stores);
+        const bigcalc::support::TScopedChoice choice(arifmetic::detail::gRecordStores, stores);
         for (const TPlacement where : bigcalc::support::kPlacements) {
             const std::string path = std::string(StoresName(stores)) + ", " + PlacementName(where);
             for (int count = 1; count <= kLimbs; ++count) {
@@ -163,7 +148,7 @@ TEST(RecordStores, RoutinesOnEveryStorePath) {
     TRandom rnd("routines on store paths");
     const int counts[] = {1, 2, 3, 5, 8, 9, 16, 17, 24, 33, 40, 48, 57, 64, 65};
     for (const TRecordStores stores : StoreChoices()) {
-        const StoreChoice choice(stores);
+        const bigcalc::support::TScopedChoice choice(arifmetic::detail::gRecordStores, stores);
         for (const TPlacement where : bigcalc::support::kPlacements) {
             SetDefaultPlacement(where);
             for (const int ca : counts)

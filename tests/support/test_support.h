@@ -205,4 +205,20 @@ bool operator==(const TOutcome& x, const TOutcome& y);
 // Empty when the outcome is the expected one.
 std::string OutcomeDiff(const TOutcome& got, const TOutcome& want);
 
+// Sets a run-time choice of the module (which kernels or stores run) for
+// one scope, and puts the value it had back after it. Only while no other
+// thread runs arithmetic.
+template <class T>
+class TScopedChoice {
+public:
+    TScopedChoice(T& setting, T value) : setting_(setting), saved_(setting) { setting = value; }
+    ~TScopedChoice() { setting_ = saved_; }
+    TScopedChoice(const TScopedChoice&) = delete;
+    TScopedChoice& operator=(const TScopedChoice&) = delete;
+
+private:
+    T& setting_;
+    T saved_;
+};
+
 }  // namespace bigcalc::support
