@@ -238,6 +238,16 @@ void Remainder(const Word* a, int an, const Word* m, int mn, Word* r) {
         : [a] "r"(a), [m] "r"(m), [am] "m"(am)                             \
         : "cc", "memory")
 
+// t[j] <- t[j + 1] for j < N, written out word by word: the loop it
+// stands for becomes a call of memmove at -O2, and t leaves its registers.
+template <int N, int J = 0>
+[[gnu::always_inline]] inline void ShiftDownOneWord(Word* t) {
+    if constexpr (J < N) {
+        t[J] = t[J + 1];
+        ShiftDownOneWord<N, J + 1>(t);
+    }
+}
+
 // t[0..N] <- (t + a b + q m) / 2^64 for the q that makes it whole; am =
 // a[0] (-1/m) mod 2^64.
 template <int N>
@@ -275,7 +285,7 @@ template <int N>
                              [t3] "+r"(t[3]), [t4] "+r"(t[4]), [t5] "+r"(t[5]),
                              [t6] "+r"(t[6]), [t7] "+r"(t[7]), [t8] "+r"(t[8]));
     }
-    for (int j = 0; j < N; ++j) t[j] = t[j + 1];  // t[0] was cleared
+    ShiftDownOneWord<N>(t);  // t[0] was cleared
     t[N] = hi;
 }
 

@@ -27,6 +27,10 @@ namespace {
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 #define BIGCALC_IFMA __attribute__((target("avx512f,avx512ifma")))
+// Before each loop over the V vectors of a value: unrolled whole, so that
+// the vectors stay in registers (-O2 alone would leave the loops, and the
+// vectors in memory).
+#define BIGCALC_EACH_VECTOR _Pragma("GCC unroll 12")
 
 // The most vectors Carry takes: the columns of the longest product.
 constexpr int kMaxCarryVectors = 12;
@@ -41,12 +45,14 @@ BIGCALC_IFMA inline void Carry(__m512i* t) {
     const __m512i zero = _mm512_setzero_si512();
     const __m512i mask = _mm512_set1_epi64(static_cast<long long>(kMask52));
     __m512i up[V];
+    BIGCALC_EACH_VECTOR
     for (int v = 0; v < V; ++v) {
         up[v] = _mm512_srli_epi64(t[v], 52);
         t[v] = _mm512_and_si512(t[v], mask);
     }
     using Lanes = std::conditional_t<(V <= 8), std::uint64_t, DWord>;  // a bit per lane
     Lanes generate = 0, propagate = 0;
+    BIGCALC_EACH_VECTOR
     for (int v = 0; v < V; ++v) {
         t[v] = _mm512_add_epi64(t[v], _mm512_alignr_epi64(up[v], v == 0 ? zero : up[v - 1], 7));
         generate |= Lanes{_mm512_cmpgt_epu64_mask(t[v], mask)} << (8 * v);
@@ -54,6 +60,7 @@ BIGCALC_IFMA inline void Carry(__m512i* t) {
     }
     const Lanes carried = ((generate << 1) + propagate) ^ propagate;
     const __m512i one = _mm512_set1_epi64(1);
+    BIGCALC_EACH_VECTOR
     for (int v = 0; v < V; ++v) {
         const auto k = static_cast<__mmask8>(carried >> (8 * v));
         t[v] = _mm512_and_si512(_mm512_mask_add_epi64(t[v], k, t[v], one), mask);
@@ -149,6 +156,7 @@ BIGCALC_IFMA void MulMontIfma(Word* r, const Word* a, const Word* b, const Word*
                               int n) {
     const __m512i zero = _mm512_setzero_si512();
     __m512i va[V], vm[V], t[V];
+    BIGCALC_EACH_VECTOR
     for (int v = 0; v < V; ++v) {
         va[v] = _mm512_loadu_si512(a + 8 * v);
         vm[v] = _mm512_loadu_si512(m + 8 * v);
@@ -178,10 +186,12 @@ BIGCALC_IFMA void MulMontIfma(Word* r, const Word* a, const Word* b, const Word*
         const __m512i vb = _mm512_set1_epi64(static_cast<long long>(bi));
         const __m512i vy = _mm512_set1_epi64(static_cast<long long>(y));
         __m512i lo[V], hi[V];
+        BIGCALC_EACH_VECTOR
         for (int v = 0; v < V; ++v) {
             lo[v] = _mm512_madd52lo_epu64(_mm512_madd52lo_epu64(t[v], va[v], vb), vm[v], vy);
             hi[v] = _mm512_madd52hi_epu64(_mm512_madd52hi_epu64(zero, va[v], vb), vm[v], vy);
         }
+        BIGCALC_EACH_VECTOR
         for (int v = 0; v + 1 < V; ++v)
             t[v] = _mm512_add_epi64(_mm512_alignr_epi64(lo[v + 1], lo[v], 1), hi[v]);
         t[V - 1] = _mm512_add_epi64(_mm512_alignr_epi64(zero, lo[V - 1], 1), hi[V - 1]);
@@ -189,6 +199,7 @@ BIGCALC_IFMA void MulMontIfma(Word* r, const Word* a, const Word* b, const Word*
     t[0] = _mm512_mask_set1_epi64(t[0], 1, static_cast<long long>(acc));
 
     Carry<V>(t);
+    BIGCALC_EACH_VECTOR
     for (int v = 0; v < V; ++v) _mm512_storeu_si512(r + 8 * v, t[v]);
 }
 
@@ -206,6 +217,7 @@ template <int V>
 BIGCALC_IFMA void MulIfma(Word* cols, const Word* a, const Word* b, int nb) {
     const __m512i zero = _mm512_setzero_si512();
     __m512i va[V], t[V];
+    BIGCALC_EACH_VECTOR
     for (int v = 0; v < V; ++v) {
         va[v] = _mm512_loadu_si512(a + 8 * v);
         t[v] = zero;
@@ -214,16 +226,19 @@ BIGCALC_IFMA void MulIfma(Word* cols, const Word* a, const Word* b, int nb) {
     for (int i = 0; i < nb; ++i) {
         const __m512i vb = _mm512_set1_epi64(static_cast<long long>(b[i]));
         __m512i hi[V];
+        BIGCALC_EACH_VECTOR
         for (int v = 0; v < V; ++v) {
             t[v] = _mm512_add_epi64(t[v], _mm512_madd52lo_epu64(zero, va[v], vb));
             hi[v] = _mm512_madd52hi_epu64(zero, va[v], vb);
         }
         low = _mm512_alignr_epi64(t[0], low, 1);  // lanes 1..7 of low, then lane 0 of T
         if (i % 8 == 7) _mm512_storeu_si512(cols + i - 7, low);
+        BIGCALC_EACH_VECTOR
         for (int v = 0; v + 1 < V; ++v)
             t[v] = _mm512_add_epi64(_mm512_alignr_epi64(t[v + 1], t[v], 1), hi[v]);
         t[V - 1] = _mm512_add_epi64(_mm512_alignr_epi64(zero, t[V - 1], 1), hi[V - 1]);
     }
+    BIGCALC_EACH_VECTOR
     for (int v = 0; v < V; ++v) _mm512_storeu_si512(cols + nb + 8 * v, t[v]);
 }
 
@@ -231,8 +246,10 @@ BIGCALC_IFMA void MulIfma(Word* cols, const Word* a, const Word* b, int nb) {
 template <int V>
 BIGCALC_IFMA void CarryIfma(Word* w) {
     __m512i t[V];
+    BIGCALC_EACH_VECTOR
     for (int v = 0; v < V; ++v) t[v] = _mm512_loadu_si512(w + 8 * v);
     Carry<V>(t);
+    BIGCALC_EACH_VECTOR
     for (int v = 0; v < V; ++v) _mm512_storeu_si512(w + 8 * v, t[v]);
 }
 
@@ -254,6 +271,7 @@ bool CpuHasIfma() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512ifma");
 }
+#undef BIGCALC_EACH_VECTOR
 #undef BIGCALC_IFMA
 #else
 using Kernel = void (*)(Word*, const Word*, const Word*, const Word*, Word, int);
