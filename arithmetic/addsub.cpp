@@ -24,7 +24,7 @@ std::uint32_t CountFromTop(const TBigNum& r, int n, Word top) {
 }  // namespace
 
 int detail::CompareSameCount(const TBigNum& a, const TBigNum& b) {
-    const int order = CompareRecordsWide(a, b, RecordWords(a[0]));
+    const int order = CompareSameCountRecords(a, b);
     return order == 0 ? 0 : order < 0 ? 1 : 2;
 }
 

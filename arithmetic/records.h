@@ -166,7 +166,93 @@ inline int CompareRecords(const TBigNum& a, const TBigNum& b, int n) {
     return x == y ? 0 : x < y ? -1 : 1;
 }
 
-// The same for records at rest (not just written), 32 bytes a step.
-int CompareRecordsWide(const TBigNum& a, const TBigNum& b, int n);
+// How CompareSameCount compares records at rest (not just written) from the
+// top: 32 bytes a step as two 16-byte SSE2 compares (every x86-64
+// processor), or 64 bytes a step in 32-byte AVX2 registers. Chosen at
+// start-up from the processor's features (and the operating system's
+// keeping of the wide registers); tests set it to reach each path.
+enum class TWideCompare : int { Sse2, Avx2 };
+extern TWideCompare gWideCompare;
+// The widest compare this processor and system can run.
+TWideCompare WidestCompare();
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// For records of the same count and n >= 4 of their words: the least k
+// such that words [k, n) of a and b are equal, 0 when all are, so that the
+// first difference lies in [0, k). Word 0 is compared whole, the equal
+// count halves and all. Steps of 64 bytes from the top, then one of 32
+// below 8 words, then words [0, 4), which overlap the equal words above k.
+// Registers: a and b the records' first bytes; k the words not yet
+// compared equal; ymm0 and ymm1 the differences (a xor b). Ends with
+// vzeroupper.
+inline int EqualTopAvx2(const TBigNum& a, const TBigNum& b, int n) {
+    long k = n;
+    // clang-format off
+    __asm__(
+        "cmp $8, %[k]\n\t"
+        "jbe 2f\n\t"
+        "1:\n\t"
+        "vmovdqu -64(%[a],%[k],8), %%ymm0\n\t"
+        "vmovdqu -32(%[a],%[k],8), %%ymm1\n\t"
+        "vpxor -64(%[b],%[k],8), %%ymm0, %%ymm0\n\t"
+        "vpxor -32(%[b],%[k],8), %%ymm1, %%ymm1\n\t"
+        "vpor %%ymm1, %%ymm0, %%ymm0\n\t"
+        "vptest %%ymm0, %%ymm0\n\t"
+        "jnz 4f\n\t"
+        "sub $8, %[k]\n\t"
+        "cmp $8, %[k]\n\t"
+        "ja 1b\n\t"
+        "2:\n\t"  /* k is 1..8 */
+        "cmp $4, %[k]\n\t"
+        "jbe 3f\n\t"
+        "vmovdqu -32(%[a],%[k],8), %%ymm0\n\t"
+        "vpxor -32(%[b],%[k],8), %%ymm0, %%ymm0\n\t"
+        "vptest %%ymm0, %%ymm0\n\t"
+        "jnz 4f\n\t"
+        "sub $4, %[k]\n\t"
+        "3:\n\t"  /* k is 1..4: words [0, 4) */
+        "vmovdqu (%[a]), %%ymm0\n\t"
+        "vpxor (%[b]), %%ymm0, %%ymm0\n\t"
+        "vptest %%ymm0, %%ymm0\n\t"
+        "jnz 4f\n\t"
+        "xor %k[k], %k[k]\n\t"
+        "4:\n\t"
+        "vzeroupper"
+        : [k] "+r"(k)
+        : [a] "r"(a.data()), [b] "r"(b.data()), "m"(a), "m"(b)
+        : "cc", "xmm0", "xmm1");
+    // clang-format on
+    return static_cast<int>(k);
+}
+#endif
+
+// -1, 0, 1 as records a and b of the same count compare, in place: their
+// record words [0, n), n = RecordWords(count), read wide from the top
+// (gWideCompare), the first differing word found again one by one.
+inline int CompareSameCountRecords(const TBigNum& a, const TBigNum& b) {
+    const int n = RecordWords(a[0]);
+    int k = n;  // words [k, n) compared equal
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (gWideCompare == TWideCompare::Avx2 && n >= 4) {
+        k = EqualTopAvx2(a, b, n);
+        return k == 0 ? 0 : CompareRecords(a, b, k);
+    }
+#endif
+#if defined(__x86_64__)
+    // Four words at a time as two 16-byte compares.
+    const std::uint32_t* ap = a.data();
+    const std::uint32_t* bp = b.data();
+    for (; k >= 5; k -= 4) {
+        const __m128i hi =
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ap + 2 * k - 4)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(bp + 2 * k - 4)));
+        const __m128i lo =
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ap + 2 * k - 8)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(bp + 2 * k - 8)));
+        if (_mm_movemask_epi8(_mm_and_si128(hi, lo)) != 0xFFFF) break;
+    }
+#endif
+    return CompareRecords(a, b, k);
+}
 
 }  // namespace arifmetic::detail

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TInput in(data, size);
     const TOperands v = DecodeOperands(in);
     const mpz_class &va = v.a, &vb = v.b, &vc = v.c;
-    // The flags above the lowest pick the record stores (TKernelPath).
+    // The flags above the lowest pick the record stores and the wide compare
+    // (TKernelPath).
     const TKernelPath path(static_cast<std::uint8_t>(v.flags >> 1));
 
     // Equal operands may also be one record: the inputs are only read.

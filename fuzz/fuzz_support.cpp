@@ -233,18 +233,23 @@ void TCase::Expect(const std::string& differs, const std::string& what) const {
 TKernelPath::TKernelPath(std::uint8_t pick)
     : ifma_(arifmetic::detail::gUseIfma),
       adx_(arifmetic::detail::gUseAdx),
-      stores_(arifmetic::detail::gRecordStores) {
+      stores_(arifmetic::detail::gRecordStores),
+      compare_(arifmetic::detail::gWideCompare) {
     using arifmetic::detail::TRecordStores;
+    using arifmetic::detail::TWideCompare;
     arifmetic::detail::gUseIfma = ifma_ && pick % 3 == 0;
     arifmetic::detail::gUseAdx = adx_ && pick % 3 != 2;
     arifmetic::detail::gRecordStores =
         pick / 3 % 2 == 0 ? arifmetic::detail::WidestRecordStores() : TRecordStores::Sse2;
+    arifmetic::detail::gWideCompare =
+        pick / 6 % 2 == 0 ? arifmetic::detail::WidestCompare() : TWideCompare::Sse2;
 }
 
 TKernelPath::~TKernelPath() {
     arifmetic::detail::gUseIfma = ifma_;
     arifmetic::detail::gUseAdx = adx_;
     arifmetic::detail::gRecordStores = stores_;
+    arifmetic::detail::gWideCompare = compare_;
 }
 
 }  // namespace bigcalc::fuzz

@@ -23,6 +23,7 @@
 
 #include "arifmetic.h"
 #include "contracts.h"
+#include "records.h"
 #include "test_support.h"
 #include "words.h"
 #include "rtl.h"
@@ -212,8 +213,8 @@ bool Intact(const TGuarded<TRecord>& g) {
 // (IFMA where the processor has it), the 64-bit kernels on mulx/adcx/adox
 // rows (where it has those), or the 64-bit kernels on portable rows; and
 // the record stores by `pick` / 3 % 2: the widest the processor has, or
-// the SSE2 rows. The start-up choice
-// comes back at the end of the scope.
+// the SSE2 rows; the wide compare by `pick` / 6 % 2 likewise. The start-up
+// choice comes back at the end of the scope.
 class TKernelPath {
 public:
     explicit TKernelPath(std::uint8_t pick);
@@ -224,6 +225,7 @@ public:
 private:
     bool ifma_, adx_;
     arifmetic::detail::TRecordStores stores_;
+    arifmetic::detail::TWideCompare compare_;
 };
 
 }  // namespace bigcalc::fuzz

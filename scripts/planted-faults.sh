@@ -58,7 +58,10 @@ record-tail-class	arithmetic/words.h	"    };\n    if (length > 128) {"	"    };\n
 store-tail-short-avx	arithmetic/words.h	"                WideZeroRows<4>(r, p, end);"	"                WideZeroRows<2>(r, p, end); /* planted: 32-byte rows a class short for tails of 129..256 bytes */"
 store-long-tail-dropped	arithmetic/words.h	"                WideZeroRows<8>(r, p, end);\n                if (length > 512) std::memset(p + 256, 0, 16);  // up to 520 bytes\n"	"                WideZeroRows<8>(r, p, end); /* planted: the last 8 bytes of a 520-byte tail left */\n"
 store-path-not-chosen	arithmetic/records.cpp	"TRecordStores gRecordStores = WidestRecordStores();"	"TRecordStores gRecordStores = TRecordStores::Sse2; /* planted: the wide stores never chosen */"
-compare-stride	arithmetic/records.cpp	"for (; k >= 5; k -= 4) {"	"for (; k >= 5; k -= 5) { /* planted: the wide compare steps past a word */"
+compare-stride	arithmetic/records.h	"for (; k >= 5; k -= 4) {"	"for (; k >= 5; k -= 5) { /* planted: the wide compare steps past a word */"
+compare-avx2-half-block	arithmetic/records.h	"\"vpor %%ymm1, %%ymm0, %%ymm0\\n\\t\""	"\"vmovdqa %%ymm1, %%ymm0\\n\\t\" /* planted: the low half of each 64-byte block not compared */"
+compare-avx2-short-step	arithmetic/records.h	"\"cmp $4, %[k]\\n\\t\""	"\"cmp $8, %[k]\\n\\t\" /* planted: 5 to 8 words left to the step over words 0..3 */"
+compare-path-not-chosen	arithmetic/records.cpp	"TWideCompare gWideCompare = WidestCompare();"	"TWideCompare gWideCompare = TWideCompare::Sse2; /* planted: the AVX2 compare never chosen */"
 horner-carry-dropped	arithmetic/conversion.cpp	"        carry = static_cast<Word>(t >> 64);\n"	"        carry = j + 1 < n ? 0 : static_cast<Word>(t >> 64); /* planted: the carry between words dropped */\n"
 second-chain-remainder	arithmetic/conversion.cpp	"high = detail::Div2By1(high, q, ten19, w[i]);"	"high = detail::Div2By1(0, q, ten19, w[i]); /* planted: the second division drops its remainder */"
 top-chunk-length	arithmetic/conversion.cpp	"while (length < kChunkDigits && top >= kPowersOfTen[length]) ++length;"	"while (length < kChunkDigits - 1 && top >= kPowersOfTen[length]) ++length; /* planted: a 19-digit top chunk written as 18 */"
@@ -105,7 +108,10 @@ describe() {
         store-tail-short-avx) echo "record stores, AVX: a tail of 129..256 bytes cleared by the rows of a shorter class" ;;
         store-long-tail-dropped) echo "record stores, AVX: the last 8 bytes of a product record's longest tail left" ;;
         store-path-not-chosen) echo "record stores: the start-up choice stays on the SSE2 rows" ;;
-        compare-stride) echo "CompareBigNum: the wide compare steps past a word" ;;
+        compare-stride) echo "CompareBigNum, SSE2: the wide compare steps past a word" ;;
+        compare-avx2-half-block) echo "CompareBigNum, AVX2: the low half of each 64-byte block not compared" ;;
+        compare-avx2-short-step) echo "CompareBigNum, AVX2: 5 to 8 words left sent to the step over words 0..3" ;;
+        compare-path-not-chosen) echo "CompareBigNum: the start-up choice stays on the SSE2 compare" ;;
         horner-carry-dropped) echo "StrToBigNum: the Horner row drops the carry between words" ;;
         second-chain-remainder) echo "BigNumToStr: the second division of a pass drops its remainder" ;;
         top-chunk-length) echo "BigNumToStr: a 19-digit top chunk written as 18 digits" ;;
@@ -139,6 +145,7 @@ needs() {
         basecase-* | short-product-count) echo adx ;;
         mont-adx-*) echo adx ;;
         store-tail-short-avx|store-long-tail-dropped|store-path-not-chosen) echo avx ;;
+        compare-avx2-* | compare-path-not-chosen) echo avx2 ;;
     esac
 }
 cpu_flags=" $(grep -m1 '^flags' /proc/cpuinfo 2>/dev/null | cut -d: -f2) "

@@ -1,17 +1,21 @@
 // The routines that read and write records in place (as 64-bit words, or
 // limb by limb for the shifts), with each record at an 8-byte and at a
 // 4-mod-8 address: every count (pair) against GMP, the result record's
-// every word checked, the words around it untouched.
+// every word checked, the words around it untouched. The comparison runs on
+// each of its wide compares.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "gmp_oracle.h"
+#include "records.h"
 
 namespace {
 
 using namespace bigcalc::test;
 using arifmetic::TBigNum;
+using arifmetic::detail::TWideCompare;
 
 // One record between guard words (the test-support library's TGuarded),
 // starting `shift` limbs past an 8-byte boundary (0 or 1), junk-filled or
@@ -127,38 +131,57 @@ TEST(RecordPlacement, ShortProductsEveryCountPair) {
             }
 }
 
+// The wide compares this processor runs: the SSE2 fallback always, and the
+// AVX2 one where it has AVX2.
+std::vector<TWideCompare> CompareChoices() {
+    std::vector<TWideCompare> choices = {TWideCompare::Sse2};
+    if (arifmetic::detail::WidestCompare() == TWideCompare::Avx2)
+        choices.push_back(TWideCompare::Avx2);
+    return choices;
+}
+
+TEST(RecordPlacement, StartUpCompareIsTheWidest) {
+    EXPECT_EQ(arifmetic::detail::gWideCompare, arifmetic::detail::WidestCompare());
+}
+
 // Equal values, and values that differ in one limb only (each limb in turn),
-// so that the comparison runs down to every depth.
+// so that the comparison runs down to every depth, on each wide compare.
 TEST(RecordPlacement, CompareDownToEveryLimb) {
     TRandom rnd("RecordPlacement.Compare");
     TFailureBudget budget;
-    for (int n = 1; n <= kMaxLimbs && !budget.Spent(); ++n)
-        for (const int sa : kShifts)
-            for (const int sb : kShifts) {
-                SCOPED_TRACE(Where(sa, sb, 0, 0) + ", " + std::to_string(n) + " limbs");
-                const mpz_class a = rnd.NonZeroLimbs(n);
-                TPlaced<TBigNum> ra(sa, rnd, a), rb(sb, rnd, a);
-                budget.Check(arifmetic::CompareBigNum(ra.rec(), rb.rec()) == 0
-                                 ? ::testing::AssertionSuccess()
-                                 : ::testing::AssertionFailure() << "equal values not found equal");
-                for (int k = 1; k <= n; ++k) {
-                    const std::uint32_t saved = rb.rec()[k];
-                    for (const std::uint32_t delta : {1u, 0x80000000u}) {
-                        rb.rec()[k] = saved + delta;
-                        const bool less = rb.rec()[k] > saved;     // no wrap: B > A
-                        if (k == n && rb.rec()[k] == 0) continue;  // not a normal form
-                        const int want = less ? 1 : 2;
-                        const int got = arifmetic::CompareBigNum(ra.rec(), rb.rec());
-                        const int back = arifmetic::CompareBigNum(rb.rec(), ra.rec());
-                        budget.Check(got == want && back == 3 - want
-                                         ? ::testing::AssertionSuccess()
-                                         : ::testing::AssertionFailure()
-                                               << "limb " << k << " changed by " << delta << ": "
-                                               << got << " and " << back);
+    for (const TWideCompare path : CompareChoices()) {
+        const bigcalc::support::TScopedChoice choice(arifmetic::detail::gWideCompare, path);
+        const std::string pathName = path == TWideCompare::Avx2 ? "AVX2" : "SSE2";
+        for (int n = 1; n <= kMaxLimbs && !budget.Spent(); ++n)
+            for (const int sa : kShifts)
+                for (const int sb : kShifts) {
+                    SCOPED_TRACE(pathName + " compare, " + Where(sa, sb, 0, 0) + ", " +
+                                 std::to_string(n) + " limbs");
+                    const mpz_class a = rnd.NonZeroLimbs(n);
+                    TPlaced<TBigNum> ra(sa, rnd, a), rb(sb, rnd, a);
+                    budget.Check(arifmetic::CompareBigNum(ra.rec(), rb.rec()) == 0
+                                     ? ::testing::AssertionSuccess()
+                                     : ::testing::AssertionFailure()
+                                           << "equal values not found equal");
+                    for (int k = 1; k <= n; ++k) {
+                        const std::uint32_t saved = rb.rec()[k];
+                        for (const std::uint32_t delta : {1u, 0x80000000u}) {
+                            rb.rec()[k] = saved + delta;
+                            const bool less = rb.rec()[k] > saved;     // no wrap: B > A
+                            if (k == n && rb.rec()[k] == 0) continue;  // not a normal form
+                            const int want = less ? 1 : 2;
+                            const int got = arifmetic::CompareBigNum(ra.rec(), rb.rec());
+                            const int back = arifmetic::CompareBigNum(rb.rec(), ra.rec());
+                            budget.Check(got == want && back == 3 - want
+                                             ? ::testing::AssertionSuccess()
+                                             : ::testing::AssertionFailure()
+                                                   << "limb " << k << " changed by " << delta
+                                                   << ": " << got << " and " << back);
+                        }
+                        rb.rec()[k] = saved;
                     }
-                    rb.rec()[k] = saved;
                 }
-            }
+    }
 }
 
 // The in-place shifts of every count, at both placements: HalveInPlace's
