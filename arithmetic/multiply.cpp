@@ -11,6 +11,14 @@ using detail::Word;
 
 namespace {
 
+// Whether a product of an and bn words runs on MulBasecase straight from
+// the records: both short. (Up to kBasecaseWords that beats the IFMA kernel
+// of MulN too, whose operands and product are copied between records and
+// word arrays.)
+inline bool OnBasecase(int an, int bn) {
+    return detail::gUseAdx && an <= detail::kBasecaseWords && bn <= detail::kBasecaseWords;
+}
+
 // p <- a * b in words; returns the number of words of p. (Kept here, where
 // MulProduct and MulShort inline it.)
 int Multiply(const TBigNum& a, const TBigNum& b, Word* p) {
@@ -18,7 +26,7 @@ int Multiply(const TBigNum& a, const TBigNum& b, Word* p) {
     // of a value is limbs 2k + 1 and 2k + 2, and a lone top limb's partner
     // is zero, as the words of an operand above its count are.
     const int an = static_cast<int>(a[0] + 1) / 2, bn = static_cast<int>(b[0] + 1) / 2;
-    if (detail::gUseAdx && an <= detail::kBasecaseWords && bn <= detail::kBasecaseWords) {
+    if (OnBasecase(an, bn)) {
         if (an >= bn)
             detail::MulBasecase(p, a.data() + 1, an, b.data() + 1, bn);
         else
@@ -36,29 +44,24 @@ int Multiply(const TBigNum& a, const TBigNum& b, Word* p) {
     return xn + yn;
 }
 
-// R <- A * B when both have at most kBasecaseWords words and the basecase
-// runs here, straight from record to record (no word arrays between): the
-// tail cleared first, the product's words written over its start, the count
-// of the top non-zero limb. Returns false, R untouched, otherwise. The
-// product has at most 32 limbs: it fits a TBigNum too.
+// R <- A * B when OnBasecase takes their lengths, straight from record to
+// record (no word arrays between): the tail cleared first, the product's
+// words written over its start, the count of the top non-zero limb from the
+// top word the basecase returns. Returns false, R untouched, otherwise.
 template <std::size_t N>
 bool MultiplyShort(const TBigNum& a, const TBigNum& b, std::array<std::uint32_t, N>& r) {
+    static_assert(4 * detail::kBasecaseWords < N, "the product's limbs fit the record");
     const int an = static_cast<int>(a[0] + 1) / 2, bn = static_cast<int>(b[0] + 1) / 2;
-    if (!detail::gUseAdx || an > detail::kBasecaseWords || bn > detail::kBasecaseWords)
-        return false;
+    if (!OnBasecase(an, bn)) return false;
     detail::ClearRecordWords(r, an + bn);  // from limb 2 (an + bn) up
-    if (an >= bn)
-        detail::MulBasecase(r.data() + 1, a.data() + 1, an, b.data() + 1, bn);
-    else
-        detail::MulBasecase(r.data() + 1, b.data() + 1, bn, a.data() + 1, an);
-    // The count from the top non-zero word, read back as the basecase wrote
-    // it (whole words at the same addresses: the stores forward to the loads).
+    Word top = an >= bn ? detail::MulBasecase(r.data() + 1, a.data() + 1, an, b.data() + 1, bn)
+                        : detail::MulBasecase(r.data() + 1, b.data() + 1, bn, a.data() + 1, an);
+    // Below a zero top word, the words read back as the basecase wrote them
+    // (whole words at the same addresses: the stores forward to the loads).
     int words = an + bn;
-    Word top;
-    for (;;) {
-        std::memcpy(&top, r.data() + 2 * words - 1, sizeof top);
-        if (top != 0 || words == 1) break;
+    while (top == 0 && words > 1) {
         --words;
+        std::memcpy(&top, r.data() + 2 * words - 1, sizeof top);
     }
     r[0] = static_cast<std::uint32_t>(2 * words - ((top >> 32) == 0 ? 1 : 0));
     return true;

@@ -240,10 +240,11 @@ Word SubMul1Adx(Word* r, const Word* a, long blocks, Word b, Word carry) {
 // odd n, h1 for even). b's words are read and p's written in C++ (8-byte
 // memcpy, at any alignment), one row after the other. One function per
 // length (not inlined into the dispatch), so that the short ones save no
-// registers they do not use.
+// registers they do not use. Any bn >= 1 will do; returns the product's top
+// word, p[n + bn - 1], from its register.
 #define BIGCALC_BASECASE(n, hi)                                            \
     __attribute__((noinline))                                              \
-    void Basecase##n(unsigned char* p, const unsigned char* a,             \
+    Word Basecase##n(unsigned char* p, const unsigned char* a,             \
                             const unsigned char* b, int bn) {              \
         /* a's words, for the compiler: read by the rows */                \
         const auto* const row =                                            \
@@ -282,6 +283,7 @@ Word SubMul1Adx(Word* r, const Word* a, long blocks, Word b, Word carry) {
             __asm__("" : "+r"(w[k])); /* stored from its register */       \
             std::memcpy(p + 8 * (bn + k), &w[k], sizeof(Word));            \
         }                                                                  \
+        return w[n - 1];                                                   \
     }
 BIGCALC_BASECASE(1, h0)
 BIGCALC_BASECASE(2, h1)
@@ -373,11 +375,12 @@ Word SubMul1(Word* r, const Word* a, int n, Word b) {
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-void MulBasecase(void* product, const void* a, int an, const void* b, int bn) {
-    assert(1 <= bn && bn <= an && an <= kBasecaseWords);
-    auto* const p = static_cast<unsigned char*>(product);
-    const auto* const x = static_cast<const unsigned char*>(a);
-    const auto* const y = static_cast<const unsigned char*>(b);
+namespace {
+
+// p[0..an+bn) <- a * b on the rows for an <= kBasecaseRowWords, any bn >= 1;
+// returns the top word.
+Word BasecaseRows(unsigned char* p, const unsigned char* x, int an, const unsigned char* y,
+                  int bn) {
     switch (an) {
         case 1: return Basecase1(p, x, y, bn);
         case 2: return Basecase2(p, x, y, bn);
@@ -389,15 +392,70 @@ void MulBasecase(void* product, const void* a, int an, const void* b, int bn) {
         default: return Basecase8(p, x, y, bn);
     }
 }
+
+// p[0..m+k) <- p[0..m) + t[0..m+k), m, k >= 1, the sum fitting m + k words:
+// one carry chain (adc, the flag kept across both loops: lea and dec leave
+// it alone), 8-byte loads and stores of p at any alignment; returns the top
+// word. Registers: r8 the word index, top the word in flight.
+Word AddOver(unsigned char* p, const Word* t, long m, long k) {
+    Word top;
+    // clang-format off
+    __asm__ volatile(
+        "xor %%r8d, %%r8d\n\t"
+        "1:\n\t"
+        "mov (%[t],%%r8,8), %[top]\n\t"
+        "adc (%[p],%%r8,8), %[top]\n\t"
+        "mov %[top], (%[p],%%r8,8)\n\t"
+        "lea 1(%%r8), %%r8\n\t"
+        "dec %[m]\n\t"
+        "jnz 1b\n\t"
+        "2:\n\t"
+        "mov (%[t],%%r8,8), %[top]\n\t"
+        "adc $0, %[top]\n\t"
+        "mov %[top], (%[p],%%r8,8)\n\t"
+        "lea 1(%%r8), %%r8\n\t"
+        "dec %[k]\n\t"
+        "jnz 2b"
+        : [m] "+r"(m), [k] "+r"(k), [top] "=&r"(top)
+        : [t] "r"(t), [p] "r"(p)
+        : "r8", "cc", "memory");
+    // clang-format on
+    return top;
+}
+
+// The same for kBasecaseRowWords < an <= kBasecaseWords, in two pieces:
+// a's low kBasecaseRowWords words by b into p, its high words by b into t,
+// and t added over p from that word up. (Apart, so that the short products
+// set up no frame for t.)
+__attribute__((noinline)) Word BasecaseTwoPieces(unsigned char* p, const unsigned char* x, int an,
+                                                 const unsigned char* y, int bn) {
+    constexpr int kLow = kBasecaseRowWords;
+    BasecaseRows(p, x, kLow, y, bn);
+    Word t[2 * kBasecaseWords - kLow];
+    BasecaseRows(reinterpret_cast<unsigned char*>(t), x + 8 * kLow, an - kLow, y, bn);
+    return AddOver(p + 8 * kLow, t, bn, an - kLow);
+}
+
+}  // namespace
+
+Word MulBasecase(void* product, const void* a, int an, const void* b, int bn) {
+    assert(1 <= bn && bn <= an && an <= kBasecaseWords);
+    auto* const p = static_cast<unsigned char*>(product);
+    const auto* const x = static_cast<const unsigned char*>(a);
+    const auto* const y = static_cast<const unsigned char*>(b);
+    if (an <= kBasecaseRowWords) return BasecaseRows(p, x, an, y, bn);
+    return BasecaseTwoPieces(p, x, an, y, bn);
+}
 #else
 // Elsewhere the portable rows on copies of the words (and never chosen).
-void MulBasecase(void* product, const void* a, int an, const void* b, int bn) {
+Word MulBasecase(void* product, const void* a, int an, const void* b, int bn) {
     Word x[kBasecaseWords], y[kBasecaseWords], p[2 * kBasecaseWords];
     std::memcpy(x, a, static_cast<std::size_t>(an) * sizeof(Word));
     std::memcpy(y, b, static_cast<std::size_t>(bn) * sizeof(Word));
     p[an] = Mul1Portable(p, x, an, y[0], 0);
     for (int i = 1; i < bn; ++i) p[i + an] = AddMul1Portable(p + i, x, an, y[i], 0);
     std::memcpy(product, p, static_cast<std::size_t>(an + bn) * sizeof(Word));
+    return p[an + bn - 1];
 }
 #endif
 
@@ -407,7 +465,10 @@ void MulN(Word* p, const Word* a, int an, const Word* b, int bn) {
         std::swap(an, bn);
     }
     if (gUseIfma && bn >= kIfmaProductFromWords) return MulLimbs52(p, a, an, b, bn);
-    if (gUseAdx && an <= kBasecaseWords) return MulBasecase(p, a, an, b, bn);
+    if (gUseAdx && an <= kBasecaseWords) {
+        MulBasecase(p, a, an, b, bn);
+        return;
+    }
     p[an] = Mul1(p, a, an, b[0], 0);
     for (int i = 1; i < bn; ++i) p[i + an] = AddMul1(p + i, a, an, b[i]);
 }
@@ -416,7 +477,10 @@ void SqrN(Word* p, const Word* a, int n) {
     if (gUseIfma && n >= kIfmaProductFromWords) return MulLimbs52(p, a, n, a, n);
     // Short squares: the basecase's n rows in registers beat the halved
     // rows' calls, shift and diagonal at these lengths.
-    if (gUseAdx && n <= kBasecaseWords) return MulBasecase(p, a, n, a, n);
+    if (gUseAdx && n <= kBasecaseWords) {
+        MulBasecase(p, a, n, a, n);
+        return;
+    }
     // The products a[i] a[j] with i < j once, then doubled, then the squares
     // a[i]^2 on the diagonal.
     std::memset(p, 0, 2 * static_cast<std::size_t>(n) * sizeof(Word));

@@ -253,14 +253,19 @@ Word SubMul1(Word* r, const Word* a, int n, Word b);
 // features; tests clear it to reach the portable kernels.
 extern bool gUseAdx;
 
-// The longest operand, in words, that MulBasecase takes.
-constexpr int kBasecaseWords = 8;
-// p[0..an+bn) <- a * b for 1 <= bn <= an <= kBasecaseWords, with rows
-// unrolled for the length an and no call per row; mulx/adcx/adox, so only
-// where gUseAdx could be set. p, a and b are the addresses of their low
-// words at any alignment (a record's limb 1 will do): the kernel reads and
-// writes them as 8-byte loads and stores. p must not overlap a or b.
-void MulBasecase(void* p, const void* a, int an, const void* b, int bn);
+// The longest operand, in words, that MulBasecase takes, and the longest
+// that its rows take in one piece.
+constexpr int kBasecaseWords = 16;
+constexpr int kBasecaseRowWords = 8;
+// p[0..an+bn) <- a * b for 1 <= bn <= an <= kBasecaseWords; returns the
+// product's top word p[an + bn - 1]. Rows unrolled for the length an and no
+// call per row, with the product's pending words in registers; an operand
+// longer than kBasecaseRowWords words in two pieces, the second's product
+// added over the first's. mulx/adcx/adox, so only where gUseAdx could be
+// set. p, a and b are the addresses of their low words at any alignment (a
+// record's limb 1 will do): the kernel reads and writes them as 8-byte
+// loads and stores. p must not overlap a or b.
+Word MulBasecase(void* p, const void* a, int an, const void* b, int bn);
 
 // 1/x mod 2^64 for odd x, by Newton's iteration: each step doubles the
 // number of correct low bits, from the 3 that x itself has.

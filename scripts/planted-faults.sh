@@ -69,6 +69,8 @@ ifma-product-carry-lost	arithmetic/montgomery52.cpp	"t[V - 1] = _mm512_add_epi64
 ifma-product-wrong-kernel	arithmetic/montgomery52.cpp	"kProductKernels[lanes / 8 - 1](cols, x, y, rows);"	"kProductKernels[lanes > 8 ? lanes / 8 - 2 : 0](cols, x, y, rows); /* planted: one vector too few */"
 basecase-carry-dropped	arithmetic/words.cpp	"    \"adox %[lo], %[\" hi \"]\""	"    \"nop\" /* planted: the overflow chain's last carry dropped */"
 basecase-wrong-length	arithmetic/words.cpp	"case 6: return Basecase6(p, x, y, bn);"	"case 6: return Basecase5(p, x, y, bn); /* planted: 6 words on the 5-word rows */"
+basecase-pieces-carry-dropped	arithmetic/words.cpp	"\"adc $0, %[top]\\n\\t\""	"\"add $0, %[top]\\n\\t\" /* planted: the carry into the high piece's top words dropped */"
+basecase-pieces-wrong-length	arithmetic/words.cpp	"if (an <= kBasecaseRowWords) return BasecaseRows(p, x, an, y, bn);"	"if (an <= kBasecaseRowWords + 1) return BasecaseRows(p, x, an, y, bn); /* planted: 9 words on the rows of 8 */"
 mont-adx-carry-lost	arithmetic/modpow.cpp	"    \"mov %[top], %[hi]\\n\\t\"                                               \\\n    \"mov $0, %[lo]\\n\\t\"                                                   \\\n    \"adox %[lo], %[hi]\\n\\t\"                                               \\\n"	"    \"mov %[top], %[hi]\\n\\t\"                                               \\\n    \"mov $0, %[lo]\\n\\t\"                                                   \\\n    /* planted: the overflow flag's carry into the top word is lost */ \\\n"
 mont-adx-wrong-kernel	arithmetic/modpow.cpp	"MontgomeryMulAdx<N>(r, a, b, modulus)"	"MontgomeryMulAdx<(N == 7 ? 6 : N)>(r, a, b, modulus) /* planted: seven words on the six-word kernel */"
 three-by-two-no-add-back	arithmetic/words.cpp	"if (rest > (((DWord)r1 << 64) | r0)) {  // one too large: add v back"	"if (false) { /* planted: no add-back */"
@@ -80,7 +82,7 @@ reciprocal2-uncorrected	arithmetic/words.h	"            if (p > d1 || (p == d1 &
 division-wrong-kernel	arithmetic/words.cpp	"case 5: return DivideSchoolbook3By2<5>(q, u, an, v, n);"	"case 5: return DivideSchoolbook3By2<4>(q, u, an, v, n); /* planted: a five-word divisor in the four-word loop */"
 hardware-division-wide-divisor	arithmetic/words.cpp	"if (bn == 1 && gUseDivisionKernels && an <= kHardwareDivisionWords) {"	"if (bn <= 2 && gUseDivisionKernels && an <= kHardwareDivisionWords) { /* planted: two-word divisors sent to the one-word division */"
 add-back-top-carry-dropped	arithmetic/words.cpp	"rest += divisorTop + carry;"	"rest += divisorTop; /* planted: the add-back's carry into the top two words dropped */"
-short-product-count	arithmetic/multiply.cpp	"if (top != 0 || words == 1) break;"	"if (true) break; /* planted: the product's top word taken for non-zero */"
+short-product-count	arithmetic/multiply.cpp	"while (top == 0 && words > 1) {"	"while (false && top == 0 && words > 1) { /* planted: the product's top word taken for non-zero */"
 timing-flag-race	frontend/timingrun.cpp	"std::atomic<bool> finished{false};"	"struct { bool v = false; bool load() const { return v; } void store(bool x) { v = x; } } finished; /* planted: a plain flag shared by the worker and the window's thread */"	tsan
 TABLE
 
@@ -119,6 +121,8 @@ describe() {
         ifma-product-wrong-kernel) echo "long products, IFMA: an operand gets the kernel of one vector fewer" ;;
         basecase-carry-dropped) echo "short products, mulx basecase: a row's top word misses the overflow chain's carry" ;;
         basecase-wrong-length) echo "short products, mulx basecase: a 6-word operand gets the rows of 5 words" ;;
+        basecase-pieces-carry-dropped) echo "short products, basecase in two pieces: the carry out of the overlap into the top words dropped" ;;
+        basecase-pieces-wrong-length) echo "short products, basecase in two pieces: a 9-word operand gets the rows of 8 words" ;;
         mont-adx-carry-lost) echo "PowMod, small moduli on mulx/adcx/adox: the overflow flag's carry into the top word is lost" ;;
         mont-adx-wrong-kernel) echo "PowMod, small moduli on mulx/adcx/adox: a seven-word modulus gets the six-word kernel" ;;
         three-by-two-no-add-back) echo "division kernels: no add-back after a three-by-two digit one too large" ;;

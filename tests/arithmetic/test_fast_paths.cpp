@@ -410,8 +410,13 @@ TEST(KernelPaths, ShortRecordProductsAtEveryCountPair) {
                     EXPECT_TRUE(Holds(product, a * b)) << Hex(a) << " * " << Hex(b);
                     TBigNum shortProduct;
                     rnd.FillJunk(shortProduct);
-                    arifmetic::MulShort(ra, rb, ra, shortProduct);
-                    EXPECT_TRUE(Holds(shortProduct, a * b)) << Hex(a) << " * " << Hex(b);
+                    if (a * b >= Capacity()) {  // past the basecase's lengths only
+                        EXPECT_THROW(arifmetic::MulShort(ra, rb, ra, shortProduct),
+                                     arifmetic::EBigNum);
+                    } else {
+                        arifmetic::MulShort(ra, rb, ra, shortProduct);
+                        EXPECT_TRUE(Holds(shortProduct, a * b)) << Hex(a) << " * " << Hex(b);
+                    }
                     if (ac == bc) {
                         rnd.FillJunk(product);
                         arifmetic::MulProduct(ra, ra, rb, product);
