@@ -29,6 +29,10 @@ void DivMod(const TBigNum& a, TBigNum& b, TBigNum& q, TBigNum& r) {
         detail::SetZero(q);
         return;
     }
+    // A and B are read: the records' tails are cleared while dividing.
+    const int qn = xn - yn + 1;
+    detail::ClearAboveWords(q, qn);
+    detail::ClearAboveWords(r, yn);
     Word qw[detail::kNumWords], rw[detail::kNumWords];
     if (xn == 1) {  // one word by one: the quotient and remainder of C++
         qw[0] = x[0] / y[0];
@@ -36,8 +40,8 @@ void DivMod(const TBigNum& a, TBigNum& b, TBigNum& q, TBigNum& r) {
     } else {
         detail::DivRemN(qw, rw, x, xn, y, yn);
     }
-    detail::StoreWords(qw, xn - yn + 1, q);
-    detail::StoreWords(rw, yn, r);
+    detail::FinishWords(qw, qn, q);
+    detail::FinishWords(rw, yn, r);
 }
 
 void ReduceProduct(TBigProduct& u, const TBigNum& v, int s) {
@@ -53,9 +57,10 @@ void ReduceProduct(TBigProduct& u, const TBigNum& v, int s) {
     Word x[detail::kProductWords];
     const int xn = detail::LoadWords(u, x);
     if (xn < mn) return;
+    detail::ClearAboveWords(u, mn);  // U is read
     Word rw[detail::kProductWords];
     detail::DivRemN(nullptr, rw, x, xn, m, mn);
-    detail::StoreWords(rw, mn, u);
+    detail::FinishWords(rw, mn, u);
 }
 
 }  // namespace arifmetic

@@ -583,8 +583,9 @@ void MulMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& out) 
     Word x[detail::kProductWords], m[kW], r[kW];  // the product stays in words
     const int xn = detail::Significant(x, detail::MultiplyRecords(a, b, x));
     const int mn = detail::LoadWords(c, m);
+    detail::ClearAboveWords(out, mn);  // A, B and C are read: Out's tail cleared meanwhile
     Remainder(x, xn, m, mn, r);
-    detail::StoreWords(r, mn, out);
+    detail::FinishWords(r, mn, out);
 }
 
 void PowMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& out) {

@@ -636,26 +636,34 @@ __attribute__((noinline)) void DivideSchoolbook3By2(Word* q, Word* u, int an, co
     }
 }
 
-// The same for a divisor of two words: the remainder stays in two
-// registers, each word of u brought down into it by one three-by-two
-// division.
-void DivideByTwoWords(Word* q, Word* u, int an, const Word* v) {
-    const Reciprocal2 rec(v[1], v[0]);
-    Word r1 = u[an], r0 = u[an - 1];  // (r1, r0) < v: r1 < 2^63 <= v[1]
-    for (int j = an - 1; j-- > 0;) {
-        const Word digit = Div3By2(r1, r0, u[j], rec, r1, r0);
+// q[0..an-1) <- a div b, r[0..2) <- a mod b for b of two words (top word
+// non-zero) and an >= 2: the schoolbook division above for two words, with
+// no copies. The normalising shift s is applied to each word of a as it is
+// brought down, the remainder stays in two registers (each word brought
+// into it by one three-by-two division) and is shifted back at the end.
+void DivideByTwoWords(Word* q, Word* r, const Word* a, int an, const Word* b) {
+    const int s = std::countl_zero(b[1]);
+    // The bits of x that a shift left by s moves into the next word (none
+    // for s = 0): x shifted right twice, by 1 and by 63 - s.
+    const auto carried = [s](Word x) { return (x >> 1) >> (63 - s); };
+    const Reciprocal2 rec((b[1] << s) | carried(b[0]), b[0] << s);
+    Word r1 = carried(a[an - 1]);  // (r1, r0) < v: r1 < 2^63 <= v's top word
+    Word r0 = (a[an - 1] << s) | carried(a[an - 2]);
+    for (int j = an - 2; j > 0; --j) {
+        const Word digit = Div3By2(r1, r0, (a[j] << s) | carried(a[j - 1]), rec, r1, r0);
         if (q) q[j] = digit;
     }
-    u[0] = r0;
-    u[1] = r1;
+    const Word digit = Div3By2(r1, r0, a[0] << s, rec, r1, r0);
+    if (q) q[0] = digit;
+    r[0] = (r0 >> s) | ((r1 << 1) << (63 - s));
+    r[1] = r1 >> s;
 }
 
-// The same for divisors of two or more words, by the loop unrolled for the
-// divisor's length up to 5 words; from 6 words the general loop, on the
+// The same for divisors of three or more words, by the loop unrolled for
+// the divisor's length up to 5 words; from 6 words the general loop, on the
 // shared rows (their mulx blocks), measured faster here.
 void DivideSchoolbook3By2(Word* q, Word* u, int an, const Word* v, int n) {
     switch (n) {
-        case 2: return DivideByTwoWords(q, u, an, v);
         case 3: return DivideSchoolbook3By2<3>(q, u, an, v, n);
         case 4: return DivideSchoolbook3By2<4>(q, u, an, v, n);
         case 5: return DivideSchoolbook3By2<5>(q, u, an, v, n);
@@ -705,6 +713,7 @@ void DivRemN(Word* q, Word* r, const Word* a, int an, const Word* b, int bn) {
         r[0] = DivideByWordHardware(q, a, an, b[0]);
         return;
     }
+    if (bn == 2 && gUseDivisionKernels) return DivideByTwoWords(q, r, a, an, b);
     const int s = std::countl_zero(b[bn - 1]);
 
     // Normalise: the divisor's top word gets its highest bit set, and the

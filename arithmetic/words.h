@@ -218,6 +218,37 @@ void StoreWords(const Word* w, int words, std::array<std::uint32_t, N>& r) {
     StoreLimbs(w, LimbCount(w, words), r);
 }
 
+// The same in two steps for a result known in advance to fit `words`
+// words, 1 <= words <= N / 2: ClearAboveWords(r, words) clears r's limbs
+// above those words, which does not wait for the value (the stores can run
+// while it is computed; r's old contents must be read by then), and
+// FinishWords(w, words, r) writes the words, zero top words and all, and
+// the count of the value.
+template <std::size_t N>
+inline void ClearAboveWords(std::array<std::uint32_t, N>& r, int words) {
+    ClearRecordWords(r, words);  // limbs 2 words and up; limb 2 words is written again
+}
+
+template <std::size_t N>
+void FinishWords(const Word* w, int words, std::array<std::uint32_t, N>& r) {
+    assert(words >= 1 && 2 * static_cast<std::size_t>(words) <= N);
+    // Whole 8-byte words up to limb N - 2; a word reaching limb N (with
+    // words = N / 2) is stored as its low limb, its high one being zero.
+    const int whole = std::min(words, static_cast<int>(N / 2) - 1);
+    std::uint32_t* p = r.data() + 1;
+    for (int i = 0; i < whole; ++i, p += 2) {
+#if defined(__GNUC__)
+        __asm__("" : "+r"(p));  // a loop of stores, not a call of memcpy
+#endif
+        std::memcpy(p, w + i, sizeof(Word));
+    }
+    if (words > whole) {
+        assert((w[whole] >> 32) == 0);
+        *p = static_cast<std::uint32_t>(w[whole]);
+    }
+    r[0] = LimbCount(w, words);
+}
+
 // ---- Linear kernels ----
 
 // r <- a + b over n words (n may be 0); returns the carry.

@@ -82,6 +82,8 @@ reciprocal2-uncorrected	arithmetic/words.h	"            if (p > d1 || (p == d1 &
 division-wrong-kernel	arithmetic/words.cpp	"case 5: return DivideSchoolbook3By2<5>(q, u, an, v, n);"	"case 5: return DivideSchoolbook3By2<4>(q, u, an, v, n); /* planted: a five-word divisor in the four-word loop */"
 hardware-division-wide-divisor	arithmetic/words.cpp	"if (bn == 1 && gUseDivisionKernels && an <= kHardwareDivisionWords) {"	"if (bn <= 2 && gUseDivisionKernels && an <= kHardwareDivisionWords) { /* planted: two-word divisors sent to the one-word division */"
 add-back-top-carry-dropped	arithmetic/words.cpp	"rest += divisorTop + carry;"	"rest += divisorTop; /* planted: the add-back's carry into the top two words dropped */"
+two-word-division-carry-dropped	arithmetic/words.cpp	"const Word digit = Div3By2(r1, r0, (a[j] << s) | carried(a[j - 1]), rec, r1, r0);"	"const Word digit = Div3By2(r1, r0, a[j] << s, rec, r1, r0); /* planted: the bits shifted in from the word below dropped */"
+two-word-division-wrong-size	arithmetic/words.cpp	"if (bn == 2 && gUseDivisionKernels) return DivideByTwoWords(q, r, a, an, b);"	"if ((bn == 2 || bn == 3) && gUseDivisionKernels) return DivideByTwoWords(q, r, a, an, b); /* planted: three-word divisors on the two-word kernel */"
 short-product-count	arithmetic/multiply.cpp	"while (top == 0 && words > 1) {"	"while (false && top == 0 && words > 1) { /* planted: the product's top word taken for non-zero */"
 timing-flag-race	frontend/timingrun.cpp	"std::atomic<bool> finished{false};"	"struct { bool v = false; bool load() const { return v; } void store(bool x) { v = x; } } finished; /* planted: a plain flag shared by the worker and the window's thread */"	tsan
 TABLE
@@ -133,6 +135,8 @@ describe() {
         reciprocal2-uncorrected) echo "division kernels: the two-word reciprocal misses its last correction" ;;
         division-wrong-kernel) echo "division kernels: a five-word divisor gets the loop unrolled for four" ;;
         hardware-division-wide-divisor) echo "division kernels: a two-word divisor sent to the one-word hardware division" ;;
+        two-word-division-carry-dropped) echo "division kernels, two-word divisor: the bits shifted into a dividend word from the one below dropped" ;;
+        two-word-division-wrong-size) echo "division kernels: a three-word divisor sent to the two-word kernel" ;;
         add-back-top-carry-dropped) echo "division kernels: the add-back loses the carry into the top two words" ;;
         short-product-count) echo "MulProduct, MulShort on short operands: the count taken from the top word even when it is zero" ;;
         timing-flag-race) echo "timing run: the end-of-run flag a plain bool, read by the window while the worker writes it" ;;
