@@ -28,10 +28,16 @@ int detail::CompareSameCount(const TBigNum& a, const TBigNum& b) {
     return order == 0 ? 0 : order < 0 ? 1 : 2;
 }
 
-void AddMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& s) {
+namespace {
+
+// AddMod over the n record words of A + B in passes of their own: the sum,
+// a comparison with C, the difference. On every processor, and where C has
+// more words than A and B. Out of line, so that AddMod's one-pass path
+// saves no registers.
+[[gnu::noinline]] void AddModInPasses(const TBigNum& a, const TBigNum& b, const TBigNum& c,
+                                      TBigNum& s, int n, bool zeroModulus) {
     // In record words the sum's image fits the 33 words exactly when the
     // sum is below 2^2080: a carry out of the top word is 2^2080 or more.
-    int n = detail::RecordWords(std::max(a[0], b[0]));
     Word top;  // the sum's word n - 1, kept from the addition's register
     Word carry = detail::AddRecords(s, a, b, n, &top);  // the counts add up below 2^32
     detail::ClearRecordWords(s, n);
@@ -44,7 +50,6 @@ void AddMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& s) {
     // larger; one of zero is never subtracted (that would change nothing).
     // Above word 0 the top words decide most comparisons, the sum's from
     // the register; the others go word by word.
-    const bool zeroModulus = c[0] == 1 && c[1] == 0;
     if (!zeroModulus && detail::RecordWords(c[0]) <= n) {
         const Word cTop = detail::RecordWord(c, n - 1);
         bool atLeastC;
@@ -71,6 +76,37 @@ void AddMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& s) {
         throw EBigNum(TRefusal::TooLarge);
     }
     s[0] = CountFromTop(s, n, top);
+}
+
+}  // namespace
+
+void AddMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& s) {
+    int n = detail::RecordWords(std::max(a[0], b[0]));
+    const bool zeroModulus = c[0] == 1 && c[1] == 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (detail::gUseAdx && !zeroModulus && detail::RecordWords(c[0]) <= n) {
+        // A + B - C in one pass; A + B again when that was negative.
+        Word noBorrow, top;
+        const Word carry = detail::AddSubRecordsAdx(s, a, b, c, n, &noBorrow, &top);
+        detail::ClearRecordWords(s, n);
+        if ((carry | noBorrow) != 0) {      // A + B >= C
+            if ((carry & noBorrow) != 0) {  // A + B - C >= 2^(64n): one more word
+                if (n == detail::kNumWords) {
+                    detail::SetZero(s);
+                    throw EBigNum(TRefusal::TooLarge);
+                }
+                detail::SetRecordWord(s, n++, 1);
+                top = 1;
+            }
+            s[0] = CountFromTop(s, n, top);
+            return;
+        }
+        detail::AddRecords(s, a, b, n, &top);  // no carry: A + B < C
+        s[0] = CountFromTop(s, n, top);
+        return;
+    }
+#endif
+    AddModInPasses(a, b, c, s, n, zeroModulus);
 }
 
 void SubMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& d) {

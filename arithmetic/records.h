@@ -154,6 +154,86 @@ inline Word SubRecords(TBigNum& r, const TBigNum& a, const TBigNum& b, int n, Wo
 }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// AddMod's sum and difference in one pass, for mulx/adcx/adox processors
+// (gUseAdx): over record words [0, n), n >= 1, r <- a + b - c, with the
+// sum a + b on the carry flag's chain (adcx) and the sum plus the
+// complement of c on the overflow flag's (adox), so that the sum is neither
+// stored nor read back. Returns the carry out of a + b; *noBorrow <- 1 when
+// a + b, taken modulo 2^(64n), is at least c's image; *top <- r's word
+// n - 1. c's count half is cleared before the complement is taken: the
+// count halves of a and b add up to at least 2 and below 2^32, which
+// carries the complement's missing 1 into limb 1, and r's count half is
+// left for the caller. r is none of a, b and c (AddMod's result), and c's
+// words above its count are zero.
+// First word 0, then the n - 1 mod 4 words one at a time, then blocks of
+// four; lea, not, mov, jmp and jrcxz leave both flags alone. Registers: r,
+// a, b, c the records (kept, so that the caller needs no copies); k the
+// index of the last word done; rcx counts the single words, then the
+// blocks, and at the end holds the carry; rdx the complement of c's word,
+// at the end the no-borrow bit; rax the word in flight, at the end r's
+// word n - 1.
+// clang-format off
+#define BIGCALC_ADD_SUB_WORD(off)                                          \
+    "mov " off "(%[c],%[k],8), %%rdx\n\t"                                  \
+    "not %%rdx\n\t"                                                       \
+    "mov " off "(%[a],%[k],8), %%rax\n\t"                                  \
+    "adcx " off "(%[b],%[k],8), %%rax\n\t"                                 \
+    "adox %%rdx, %%rax\n\t"                                                \
+    "mov %%rax, " off "(%[r],%[k],8)\n\t"
+inline Word AddSubRecordsAdx(TBigNum& r, const TBigNum& a, const TBigNum& b, const TBigNum& c,
+                             int n, Word* noBorrow, Word* top) {
+    Word carry = static_cast<Word>((n - 1) % 4);  // rcx: the single words first
+    const long blocks = (n - 1) / 4;
+    long k = 0;
+    Word fits, last;
+    __asm__ volatile(
+        "mov (%[c]), %%rdx\n\t"
+        "shr $32, %%rdx\n\t"
+        "shl $32, %%rdx\n\t"
+        "not %%rdx\n\t"               /* the complement, count half cleared */
+        "xor %%eax, %%eax\n\t"        /* CF = OF = 0 */
+        "mov (%[a]), %%rax\n\t"
+        "adcx (%[b]), %%rax\n\t"
+        "adox %%rdx, %%rax\n\t"
+        "mov %%rax, (%[r])\n\t"
+        "jmp 2f\n\t"
+        "1:\n\t"
+        "lea 1(%[k]), %[k]\n\t"
+        BIGCALC_ADD_SUB_WORD("")
+        "lea -1(%%rcx), %%rcx\n\t"
+        "2:\n\t"                      /* jrcxz reaches only 127 bytes */
+        "jrcxz 3f\n\t"
+        "jmp 1b\n\t"
+        "3:\n\t"
+        "mov %[blocks], %%rcx\n\t"
+        "jmp 5f\n\t"
+        "4:\n\t"
+        BIGCALC_ADD_SUB_WORD("8")
+        BIGCALC_ADD_SUB_WORD("16")
+        BIGCALC_ADD_SUB_WORD("24")
+        BIGCALC_ADD_SUB_WORD("32")
+        "lea 4(%[k]), %[k]\n\t"
+        "lea -1(%%rcx), %%rcx\n\t"
+        "5:\n\t"
+        "jrcxz 6f\n\t"
+        "jmp 4b\n\t"
+        "6:\n\t"
+        "setc %%cl\n\t"               /* rcx is 0 here */
+        "seto %%dl\n\t"
+        "movzbl %%dl, %%edx"
+        : "+c"(carry), "=&d"(fits), [k] "+r"(k), [w] "=&a"(last)
+        : [a] "r"(a.data()), [b] "r"(b.data()), [c] "r"(c.data()), [r] "r"(r.data()),
+          [blocks] "rm"(blocks)
+        : "cc", "memory");
+    *noBorrow = fits;
+    *top = last;
+    return carry;
+}
+#undef BIGCALC_ADD_SUB_WORD
+// clang-format on
+#endif
+
 // -1, 0, 1 as the images in record words [0, n) of a and b compare, the
 // count halves of word 0 left out. Word by word, so that a record just
 // written word by word is read back from the store buffer.

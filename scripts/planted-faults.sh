@@ -58,6 +58,8 @@ record-tail-class	arithmetic/words.h	"    };\n    if (length > 128) {"	"    };\n
 store-tail-short-avx	arithmetic/words.h	"                WideZeroRows<4>(r, p, end);"	"                WideZeroRows<2>(r, p, end); /* planted: 32-byte rows a class short for tails of 129..256 bytes */"
 store-long-tail-dropped	arithmetic/words.h	"                WideZeroRows<8>(r, p, end);\n                if (length > 512) std::memset(p + 256, 0, 16);  // up to 520 bytes\n"	"                WideZeroRows<8>(r, p, end); /* planted: the last 8 bytes of a 520-byte tail left */\n"
 store-path-not-chosen	arithmetic/records.cpp	"TRecordStores gRecordStores = WidestRecordStores();"	"TRecordStores gRecordStores = TRecordStores::Sse2; /* planted: the wide stores never chosen */"
+addmod-onepass-carry-dropped	arithmetic/records.h	"        BIGCALC_ADD_SUB_WORD(\"16\")\n"	"        \"clc\\n\\t\" /* planted: the sum's carry into the block's second word dropped */\n        BIGCALC_ADD_SUB_WORD(\"16\")\n"
+addmod-onepass-longer-modulus	arithmetic/addsub.cpp	"if (detail::gUseAdx && !zeroModulus && detail::RecordWords(c[0]) <= n) {"	"if (detail::gUseAdx && !zeroModulus && detail::RecordWords(c[0]) <= n + 1) { /* planted: a modulus one word longer than the sum on the one-pass path */"
 compare-stride	arithmetic/records.h	"for (; k >= 5; k -= 4) {"	"for (; k >= 5; k -= 5) { /* planted: the wide compare steps past a word */"
 compare-avx2-half-block	arithmetic/records.h	"\"vpor %%ymm1, %%ymm0, %%ymm0\\n\\t\""	"\"vmovdqa %%ymm1, %%ymm0\\n\\t\" /* planted: the low half of each 64-byte block not compared */"
 compare-avx2-short-step	arithmetic/records.h	"\"cmp $4, %[k]\\n\\t\""	"\"cmp $8, %[k]\\n\\t\" /* planted: 5 to 8 words left to the step over words 0..3 */"
@@ -112,6 +114,8 @@ describe() {
         store-tail-short-avx) echo "record stores, AVX: a tail of 129..256 bytes cleared by the rows of a shorter class" ;;
         store-long-tail-dropped) echo "record stores, AVX: the last 8 bytes of a product record's longest tail left" ;;
         store-path-not-chosen) echo "record stores: the start-up choice stays on the SSE2 rows" ;;
+        addmod-onepass-carry-dropped) echo "AddMod, one pass on adcx/adox: the sum's carry into a block's second word dropped" ;;
+        addmod-onepass-longer-modulus) echo "AddMod, one pass on adcx/adox: a modulus one word longer than the sum sent to it" ;;
         compare-stride) echo "CompareBigNum, SSE2: the wide compare steps past a word" ;;
         compare-avx2-half-block) echo "CompareBigNum, AVX2: the low half of each 64-byte block not compared" ;;
         compare-avx2-short-step) echo "CompareBigNum, AVX2: 5 to 8 words left sent to the step over words 0..3" ;;
@@ -151,7 +155,7 @@ needs() {
     case $1 in
         ifma-*) echo avx512ifma ;;
         basecase-* | short-product-count) echo adx ;;
-        mont-adx-*) echo adx ;;
+        mont-adx-* | addmod-onepass-*) echo adx ;;
         store-tail-short-avx|store-long-tail-dropped|store-path-not-chosen) echo avx ;;
         compare-avx2-* | compare-path-not-chosen) echo avx2 ;;
     esac

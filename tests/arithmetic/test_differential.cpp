@@ -18,6 +18,7 @@
 #include "gmp_oracle.h"
 #include "record_checks.h"
 #include "rtl.h"
+#include "words.h"
 
 namespace {
 
@@ -334,58 +335,77 @@ TEST(Compare, EveryCountPair) {
 }
 
 // ---- Addition -----------------------------------------------------------------
+//
+// AddMod runs in one pass of adcx/adox chains where the processor has ADX
+// (gUseAdx), in passes of their own otherwise: the tests run both.
+
+// The AddMod paths this processor runs: in passes always, the one-pass
+// path where it has ADX.
+std::vector<bool> AdxChoices() {
+    std::vector<bool> choices = {false};
+    if (detail::gUseAdx) choices.push_back(true);
+    return choices;
+}
 
 TEST(AddMod, EveryCountPairAgainstEveryKindOfC) {
     SCOPED_TRACE(SeedNote());
     TRandom rnd("AddMod");
     TFailureBudget budget;
-    for (int round = 0; round < kRounds; ++round)
-        for (int ca = 1; ca <= kLimbs; ++ca)
-            for (int cb = 1; cb <= kLimbs; ++cb) {
-                const mpz_class a = rnd.Limbs(ca), b = rnd.Limbs(cb), sum = a + b;
-                std::vector<mpz_class> cs = {0,
-                                             rnd.Limbs(rnd.Between(1, kLimbs)),
-                                             sum,
-                                             sum + 1,
-                                             sum - rnd.Below(sum / 2 + 1),  // S <= sum < 2C
-                                             rnd.Below(sum / 2 + 1)};       // sum >= 2C stays >= C
-                const mpz_class top = a > b ? a : b;  // A, B < C: (A + B) mod C
-                cs.push_back(top + 1 + rnd.Below(sum + 1));
-                cs.push_back(top + 1);
-                for (const mpz_class& c : cs) {
-                    if (c >= Capacity()) continue;
-                    if (!budget.Check(Add(a, b, c, rnd))) return;
+    for (const bool adx : AdxChoices()) {
+        const bigcalc::support::TScopedChoice choice(detail::gUseAdx, adx);
+        SCOPED_TRACE(adx ? "one pass (adx)" : "in passes");
+        for (int round = 0; round < kRounds; ++round)
+            for (int ca = 1; ca <= kLimbs; ++ca)
+                for (int cb = 1; cb <= kLimbs; ++cb) {
+                    const mpz_class a = rnd.Limbs(ca), b = rnd.Limbs(cb), sum = a + b;
+                    std::vector<mpz_class> cs = {0,
+                                                 rnd.Limbs(rnd.Between(1, kLimbs)),
+                                                 sum,
+                                                 sum + 1,
+                                                 sum - rnd.Below(sum / 2 + 1),  // S <= sum < 2C
+                                                 rnd.Below(sum / 2 + 1)};  // sum >= 2C stays >= C
+                    const mpz_class top = a > b ? a : b;  // A, B < C: (A + B) mod C
+                    cs.push_back(top + 1 + rnd.Below(sum + 1));
+                    cs.push_back(top + 1);
+                    for (const mpz_class& c : cs) {
+                        if (c >= Capacity()) continue;
+                        if (!budget.Check(Add(a, b, c, rnd))) return;
+                    }
+                    if (ca == cb && !budget.Check(Add(a, a, rnd.Limbs(ca), rnd))) return;
                 }
-                if (ca == cb && !budget.Check(Add(a, a, rnd.Limbs(ca), rnd))) return;
-            }
+    }
 }
 
 TEST(AddMod, SumsOf2080BitsOrMore) {
     SCOPED_TRACE(SeedNote());
     TRandom rnd("AddMod.PastCapacity");
     TFailureBudget budget;
-    for (int i = 0; i < 300; ++i) {
-        const mpz_class a = rnd.NonZeroLimbs(kLimbs);
-        const mpz_class b = i % 3 == 0 ? Capacity() - a + rnd.Below(a)  // A + B >= 2^2080
-                                       : rnd.NonZeroLimbs(rnd.Between(1, kLimbs));
-        const mpz_class sum = a + b;
-        std::vector<mpz_class> cs = {0, a, b, rnd.Limbs(rnd.Between(1, kLimbs))};
-        if (sum >= Capacity()) {
-            const mpz_class over = sum - Capacity();
-            cs.push_back(over + 1);                                     // result 2^2080 - 1
-            cs.push_back(over);                                         // result 2^2080
-            cs.push_back(over + 1 + rnd.Below(Capacity() - over - 1));  // fits
-            cs.push_back(rnd.Below(over + 1));                          // refused
+    for (const bool adx : AdxChoices()) {
+        const bigcalc::support::TScopedChoice choice(detail::gUseAdx, adx);
+        SCOPED_TRACE(adx ? "one pass (adx)" : "in passes");
+        for (int i = 0; i < 300; ++i) {
+            const mpz_class a = rnd.NonZeroLimbs(kLimbs);
+            const mpz_class b = i % 3 == 0 ? Capacity() - a + rnd.Below(a)  // A + B >= 2^2080
+                                           : rnd.NonZeroLimbs(rnd.Between(1, kLimbs));
+            const mpz_class sum = a + b;
+            std::vector<mpz_class> cs = {0, a, b, rnd.Limbs(rnd.Between(1, kLimbs))};
+            if (sum >= Capacity()) {
+                const mpz_class over = sum - Capacity();
+                cs.push_back(over + 1);                                     // result 2^2080 - 1
+                cs.push_back(over);                                         // result 2^2080
+                cs.push_back(over + 1 + rnd.Below(Capacity() - over - 1));  // fits
+                cs.push_back(rnd.Below(over + 1));                          // refused
+            }
+            for (const mpz_class& c : cs) {
+                if (c >= Capacity()) continue;
+                if (!budget.Check(Add(a, b, c, rnd))) return;
+            }
         }
-        for (const mpz_class& c : cs) {
-            if (c >= Capacity()) continue;
-            if (!budget.Check(Add(a, b, c, rnd))) return;
-        }
+        // The largest operands.
+        const mpz_class top = Capacity() - 1;
+        for (const mpz_class& c : std::vector<mpz_class>{0, 1, top, top - 1, top / 2})
+            if (!budget.Check(Add(top, top, c, rnd))) return;
     }
-    // The largest operands.
-    const mpz_class top = Capacity() - 1;
-    for (const mpz_class& c : std::vector<mpz_class>{0, 1, top, top - 1, top / 2})
-        if (!budget.Check(Add(top, top, c, rnd))) return;
 }
 
 // ---- Subtraction --------------------------------------------------------------
