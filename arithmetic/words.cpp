@@ -660,13 +660,15 @@ void DivideByTwoWords(Word* q, Word* r, const Word* a, int an, const Word* b) {
 }
 
 // The same for divisors of three or more words, by the loop unrolled for
-// the divisor's length up to 5 words; from 6 words the general loop, on the
-// shared rows (their mulx blocks), measured faster here.
+// the divisor's length up to 6 words; from 7 words the general loop, on the
+// shared rows (their mulx blocks): at 8 words both measured the same here,
+// at 6 words the unrolled loop some 10-20% faster.
 void DivideSchoolbook3By2(Word* q, Word* u, int an, const Word* v, int n) {
     switch (n) {
         case 3: return DivideSchoolbook3By2<3>(q, u, an, v, n);
         case 4: return DivideSchoolbook3By2<4>(q, u, an, v, n);
         case 5: return DivideSchoolbook3By2<5>(q, u, an, v, n);
+        case 6: return DivideSchoolbook3By2<6>(q, u, an, v, n);
         default: return DivideSchoolbook3By2<0>(q, u, an, v, n);
     }
 }
