@@ -44,6 +44,42 @@ int Multiply(const TBigNum& a, const TBigNum& b, Word* p) {
     return xn + yn;
 }
 
+// The longest operand, in limbs, that MultiplyTiny takes.
+constexpr std::uint32_t kTinyLimbs = 4;
+
+// R <- A * B for operands of at most kTinyLimbs limbs (two words), in
+// registers, in portable C++ on every path: the four products of their
+// words (a word above an operand's count is zero), the count from the top
+// non-zero product word, the tail cleared by fixed stores, the product's
+// four words stored whole. No call.
+template <std::size_t N>
+void MultiplyTiny(const TBigNum& a, const TBigNum& b, std::array<std::uint32_t, N>& r) {
+    Word a0, a1, b0, b1;  // word k of a value: limbs 2k + 1 and 2k + 2
+    std::memcpy(&a0, a.data() + 1, sizeof a0);
+    std::memcpy(&a1, a.data() + 3, sizeof a1);
+    std::memcpy(&b0, b.data() + 1, sizeof b0);
+    std::memcpy(&b1, b.data() + 3, sizeof b1);
+    using detail::DWord;
+    const DWord low = (DWord)a0 * b0, cross0 = (DWord)a0 * b1, cross1 = (DWord)a1 * b0,
+                high = (DWord)a1 * b1;
+    const auto p0 = static_cast<Word>(low);
+    const DWord mid = (low >> 64) + static_cast<Word>(cross0) + static_cast<Word>(cross1);
+    const auto p1 = static_cast<Word>(mid);
+    const DWord top = (mid >> 64) + (cross0 >> 64) + (cross1 >> 64) + static_cast<Word>(high);
+    const auto p2 = static_cast<Word>(top);
+    const Word p3 = static_cast<Word>(top >> 64) + static_cast<Word>(high >> 64);  // it fits
+    // The top non-zero word and the count of words up to it, in registers.
+    Word last = p3;
+    std::uint32_t words = 4;
+    if (last == 0) last = p2, words = 3;
+    if (last == 0) last = p1, words = 2;
+    if (last == 0) last = p0, words = 1;
+    detail::ClearRecordWords(r, 4);  // from limb 8 up
+    const Word product[4] = {p0, p1, p2, p3};
+    for (int k = 0; k < 4; ++k) std::memcpy(r.data() + 1 + 2 * k, &product[k], sizeof(Word));
+    r[0] = 2 * words - ((last >> 32) == 0 ? 1 : 0);
+}
+
 // R <- A * B when OnBasecase takes their lengths, straight from record to
 // record (no word arrays between): the tail cleared first, the product's
 // words written over its start, the count of the top non-zero limb from the
@@ -73,15 +109,18 @@ int detail::MultiplyRecords(const TBigNum& a, const TBigNum& b, Word* p) {
     return Multiply(a, b, p);
 }
 
-void MulProduct(const TBigNum& a, const TBigNum& b, const TBigNum&, TBigProduct& p) {
-    if (MultiplyShort(a, b, p)) return;
+namespace {
+
+// The products that neither MultiplyTiny nor MultiplyShort takes, through
+// word arrays. (Apart, so that the short products set up no frame for the
+// arrays.)
+__attribute__((noinline)) void MulProductLong(const TBigNum& a, const TBigNum& b, TBigProduct& p) {
     Word w[detail::kProductWords];
     const int words = Multiply(a, b, w);
     detail::StoreLimbs(w, detail::LimbCount(w, words), p);
 }
 
-void MulShort(const TBigNum& a, const TBigNum& b, const TBigNum&, TBigNum& p) {
-    if (MultiplyShort(a, b, p)) return;
+__attribute__((noinline)) void MulShortLong(const TBigNum& a, const TBigNum& b, TBigNum& p) {
     Word w[detail::kProductWords];
     const std::uint32_t count = detail::LimbCount(w, Multiply(a, b, w));
     if (count > kMaxLimbs) {
@@ -89,6 +128,18 @@ void MulShort(const TBigNum& a, const TBigNum& b, const TBigNum&, TBigNum& p) {
         throw EBigNum(TRefusal::TooLarge);
     }
     detail::StoreLimbs(w, count, p);
+}
+
+}  // namespace
+
+void MulProduct(const TBigNum& a, const TBigNum& b, const TBigNum&, TBigProduct& p) {
+    if (a[0] <= kTinyLimbs && b[0] <= kTinyLimbs) return MultiplyTiny(a, b, p);
+    if (!MultiplyShort(a, b, p)) MulProductLong(a, b, p);
+}
+
+void MulShort(const TBigNum& a, const TBigNum& b, const TBigNum&, TBigNum& p) {
+    if (a[0] <= kTinyLimbs && b[0] <= kTinyLimbs) return MultiplyTiny(a, b, p);
+    if (!MultiplyShort(a, b, p)) MulShortLong(a, b, p);
 }
 
 }  // namespace arifmetic

@@ -87,6 +87,8 @@ add-back-top-carry-dropped	arithmetic/words.cpp	"rest += divisorTop + carry;"	"r
 two-word-division-carry-dropped	arithmetic/words.cpp	"const Word digit = Div3By2(r1, r0, (a[j] << s) | carried(a[j - 1]), rec, r1, r0);"	"const Word digit = Div3By2(r1, r0, a[j] << s, rec, r1, r0); /* planted: the bits shifted in from the word below dropped */"
 two-word-division-wrong-size	arithmetic/words.cpp	"if (bn == 2 && gUseDivisionKernels) return DivideByTwoWords(q, r, a, an, b);"	"if ((bn == 2 || bn == 3) && gUseDivisionKernels) return DivideByTwoWords(q, r, a, an, b); /* planted: three-word divisors on the two-word kernel */"
 short-product-count	arithmetic/multiply.cpp	"while (top == 0 && words > 1) {"	"while (false && top == 0 && words > 1) { /* planted: the product's top word taken for non-zero */"
+tiny-product-carry-dropped	arithmetic/multiply.cpp	"const DWord top = (mid >> 64) + (cross0 >> 64)"	"const DWord top = (cross0 >> 64) /* planted: the carry out of the middle word dropped */"
+tiny-product-wrong-length	arithmetic/multiply.cpp	"constexpr std::uint32_t kTinyLimbs = 4;"	"constexpr std::uint32_t kTinyLimbs = 5; /* planted: 5-limb operands on the two-word product */"
 timing-flag-race	frontend/timingrun.cpp	"std::atomic<bool> finished{false};"	"struct { bool v = false; bool load() const { return v; } void store(bool x) { v = x; } } finished; /* planted: a plain flag shared by the worker and the window's thread */"	tsan
 TABLE
 
@@ -143,6 +145,8 @@ describe() {
         two-word-division-wrong-size) echo "division kernels: a three-word divisor sent to the two-word kernel" ;;
         add-back-top-carry-dropped) echo "division kernels: the add-back loses the carry into the top two words" ;;
         short-product-count) echo "MulProduct, MulShort on short operands: the count taken from the top word even when it is zero" ;;
+        tiny-product-carry-dropped) echo "MulProduct, MulShort on operands of up to 4 limbs: the carry out of the middle product word dropped" ;;
+        tiny-product-wrong-length) echo "MulProduct, MulShort on operands of up to 4 limbs: a 5-limb operand taken as two words" ;;
         timing-flag-race) echo "timing run: the end-of-run flag a plain bool, read by the window while the worker writes it" ;;
         *) echo "?" ;;
     esac
