@@ -47,7 +47,9 @@ void FromLimbs52(const Word* limbs, int n, Word* w, int wn);
 void MulLimbs52(Word* p, const Word* a, int an, const Word* b, int bn);
 
 // The least operand, in words, that MulN and SqrN hand to MulLimbs52.
-constexpr int kIfmaProductFromWords = 12;
+// (Below it the mulx basecase in two pieces measured faster on Zen 5: 12
+// words 84-91 ns against 101-113, 14 words 108-118 against 130-139.)
+constexpr int kIfmaProductFromWords = 16;
 
 // t[0..lanes) <- the same value with every limb below 2^52, for limbs below
 // 2^64 whose value fits the lanes; lanes a multiple of 8, at most 96. Runs only where
