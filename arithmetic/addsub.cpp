@@ -80,42 +80,103 @@ namespace {
 
 }  // namespace
 
-void AddMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& s) {
-    int n = detail::RecordWords(std::max(a[0], b[0]));
-    const bool zeroModulus = c[0] == 1 && c[1] == 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (detail::gUseAdx && !zeroModulus && detail::RecordWords(c[0]) <= n) {
-        // A + B - C in one pass; A + B again when that was negative.
-        Word noBorrow, top;
-        const Word carry = detail::AddSubRecordsAdx(s, a, b, c, n, &noBorrow, &top);
-        detail::ClearRecordWords(s, n);
-        if ((carry | noBorrow) != 0) {      // A + B >= C
-            if ((carry & noBorrow) != 0) {  // A + B - C >= 2^(64n): one more word
-                if (n == detail::kNumWords) {
-                    detail::SetZero(s);
-                    throw EBigNum(TRefusal::TooLarge);
-                }
-                detail::SetRecordWord(s, n++, 1);
-                top = 1;
+namespace {
+
+// AddMod's one pass (AddSubRecordsAdx) over n record words, C no longer;
+// kWords is n when the caller knows it (the words in a row, the tail
+// cleared by fixed stores), else 0.
+template <int kWords>
+void AddModInOnePass(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& s, int n) {
+    if constexpr (kWords != 0) n = kWords;
+    Word noBorrow, top;
+    Word carry;
+    if constexpr (kWords != 0)
+        carry = detail::AddSubRecordsAdx<kWords>(s, a, b, c, &noBorrow, &top);
+    else
+        carry = detail::AddSubRecordsAdx(s, a, b, c, n, &noBorrow, &top);
+    detail::ClearRecordWords(s, n);
+    if ((carry | noBorrow) != 0) {      // A + B >= C
+        if ((carry & noBorrow) != 0) {  // A + B - C >= 2^(64n): one more word
+            if (n == detail::kNumWords) {
+                detail::SetZero(s);
+                throw EBigNum(TRefusal::TooLarge);
             }
-            s[0] = CountFromTop(s, n, top);
-            return;
+            detail::SetRecordWord(s, n++, 1);
+            top = 1;
         }
-        detail::AddRecords(s, a, b, n, &top);  // no carry: A + B < C
         s[0] = CountFromTop(s, n, top);
         return;
+    }
+    detail::AddRecords(s, a, b, n, &top);  // A + B < C: no carry
+    s[0] = CountFromTop(s, n, top);
+}
+
+}  // namespace
+#endif
+
+void AddMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& s) {
+    const int n = detail::RecordWords(std::max(a[0], b[0]));
+    const bool zeroModulus = c[0] == 1 && c[1] == 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    // A + B - C in one pass, the short sums and the full-size ones with
+    // their word counts fixed.
+    if (detail::gUseAdx && !zeroModulus && detail::RecordWords(c[0]) <= n) {
+        switch (n) {
+            case 1: return AddModInOnePass<1>(a, b, c, s, n);
+            case 2: return AddModInOnePass<2>(a, b, c, s, n);
+            case 3: return AddModInOnePass<3>(a, b, c, s, n);
+            case 4: return AddModInOnePass<4>(a, b, c, s, n);
+            case 5: return AddModInOnePass<5>(a, b, c, s, n);
+            case 6: return AddModInOnePass<6>(a, b, c, s, n);
+            case 7: return AddModInOnePass<7>(a, b, c, s, n);
+            case 8: return AddModInOnePass<8>(a, b, c, s, n);
+            case detail::kNumWords: return AddModInOnePass<detail::kNumWords>(a, b, c, s, n);
+            default: return AddModInOnePass<0>(a, b, c, s, n);
+        }
     }
 #endif
     AddModInPasses(a, b, c, s, n, zeroModulus);
 }
 
+namespace {
+
+// SubMod's D <- A - B for A > B over A's n record words (no borrow from the
+// count half either); kWords is n when the caller knows it (the words in a
+// row, the tail cleared by fixed stores), else 0.
+template <int kWords>
+void SubAbove(const TBigNum& a, const TBigNum& b, TBigNum& d, int n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if constexpr (kWords != 0) {
+        detail::SubRecords<kWords>(d, a, b);
+        n = kWords;
+    } else {
+        detail::SubRecords(d, a, b, n);
+    }
+#else
+    detail::SubRecords(d, a, b, n);
+#endif
+    detail::ClearRecordWords(d, n);
+    d[0] = a[0];
+}
+
+}  // namespace
+
 void SubMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& d) {
     if (CompareBigNum(a, b) == 2) {  // A > B: A's count is the larger
         const int n = detail::RecordWords(a[0]);
-        detail::SubRecords(d, a, b, n);  // no borrow from the count half either
-        detail::ClearRecordWords(d, n);
-        d[0] = a[0];
-        return;
+        switch (n) {  // the short ones and the full size with their word counts fixed
+            case 1: return SubAbove<1>(a, b, d, n);
+            case 2: return SubAbove<2>(a, b, d, n);
+            case 3: return SubAbove<3>(a, b, d, n);
+            case 4: return SubAbove<4>(a, b, d, n);
+            case 5: return SubAbove<5>(a, b, d, n);
+            case 6: return SubAbove<6>(a, b, d, n);
+            case 7: return SubAbove<7>(a, b, d, n);
+            case 8: return SubAbove<8>(a, b, d, n);
+            case detail::kNumWords: return SubAbove<detail::kNumWords>(a, b, d, n);
+            default: return SubAbove<0>(a, b, d, n);
+        }
     }
     // A <= B: the minuend is A + C, whose count may pass 65 limbs; then
     // A + C - B <= C fits all the same, and the carry out of the 33 words

@@ -129,6 +129,32 @@ inline Word SubRecords(TBigNum& r, const TBigNum& a, const TBigNum& b, int n,
     BIGCALC_RECORD_LOOP("sbb");
 }
 #undef BIGCALC_RECORD_LOOP
+
+// r <- a - b over record words [0, kWords), 1 <= kWords <= 33, a word
+// count known when compiling: the words in a row, no loop. Returns the
+// borrow out of word kWords - 1. Registers: r, a, b the records; rax the
+// word in flight.
+template <int kWords>
+inline Word SubRecords(TBigNum& r, const TBigNum& a, const TBigNum& b) {
+    static_assert(kWords >= 1 && kWords <= kNumWords);
+    Word borrow = 0;
+    __asm__ volatile(
+        "mov (%[a]), %%rax\n\t"
+        "sub (%[b]), %%rax\n\t"
+        "mov %%rax, (%[r])\n\t"
+        ".set .Lbigcalc_w, 8\n\t"
+        ".rept %c[more]\n\t"
+        "mov .Lbigcalc_w(%[a]), %%rax\n\t"
+        "sbb .Lbigcalc_w(%[b]), %%rax\n\t"
+        "mov %%rax, .Lbigcalc_w(%[r])\n\t"
+        ".set .Lbigcalc_w, .Lbigcalc_w + 8\n\t"
+        ".endr\n\t"
+        "setc %b[borrow]"
+        : [borrow] "+r"(borrow)
+        : [a] "r"(a.data()), [b] "r"(b.data()), [r] "r"(r.data()), [more] "i"(kWords - 1)
+        : "rax", "cc", "memory");
+    return borrow;
+}
 // clang-format on
 #else
 inline Word AddRecords(TBigNum& r, const TBigNum& a, const TBigNum& b, int n, Word* top = nullptr) {
@@ -231,6 +257,46 @@ inline Word AddSubRecordsAdx(TBigNum& r, const TBigNum& a, const TBigNum& b, con
     return carry;
 }
 #undef BIGCALC_ADD_SUB_WORD
+
+// The same for a word count known when compiling, 1 <= kWords <= 33: the
+// words in a row, no loop. Registers: r, a, b, c the records; rdx the
+// complement of c's word; rax the word in flight, at the end r's word
+// kWords - 1; carry and fits the flags at the end.
+template <int kWords>
+inline Word AddSubRecordsAdx(TBigNum& r, const TBigNum& a, const TBigNum& b, const TBigNum& c,
+                             Word* noBorrow, Word* top) {
+    static_assert(kWords >= 1 && kWords <= kNumWords);
+    Word carry = 0, fits = 0, last;
+    __asm__ volatile(
+        "mov (%[c]), %%rdx\n\t"
+        "shr $32, %%rdx\n\t"
+        "shl $32, %%rdx\n\t"
+        "not %%rdx\n\t"               /* the complement, count half cleared */
+        "xor %%eax, %%eax\n\t"        /* CF = OF = 0 */
+        "mov (%[a]), %%rax\n\t"
+        "adcx (%[b]), %%rax\n\t"
+        "adox %%rdx, %%rax\n\t"
+        "mov %%rax, (%[r])\n\t"
+        ".set .Lbigcalc_w, 8\n\t"
+        ".rept %c[more]\n\t"
+        "mov .Lbigcalc_w(%[c]), %%rdx\n\t"
+        "not %%rdx\n\t"
+        "mov .Lbigcalc_w(%[a]), %%rax\n\t"
+        "adcx .Lbigcalc_w(%[b]), %%rax\n\t"
+        "adox %%rdx, %%rax\n\t"
+        "mov %%rax, .Lbigcalc_w(%[r])\n\t"
+        ".set .Lbigcalc_w, .Lbigcalc_w + 8\n\t"
+        ".endr\n\t"
+        "setc %b[carry]\n\t"
+        "seto %b[fits]"
+        : [carry] "+r"(carry), [fits] "+r"(fits), [w] "=&a"(last)
+        : [a] "r"(a.data()), [b] "r"(b.data()), [c] "r"(c.data()), [r] "r"(r.data()),
+          [more] "i"(kWords - 1)
+        : "rdx", "cc", "memory");
+    *noBorrow = fits;
+    *top = last;
+    return carry;
+}
 // clang-format on
 #endif
 

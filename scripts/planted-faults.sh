@@ -44,7 +44,7 @@ submod-borrow-lost	arithmetic/addsub.cpp	"    detail::SubRecords(d, d, b, n);\n"
 digit-627-lost	arithmetic/conversion.cpp	"    for (int c = count - 1; c-- > 0; out += kChunkDigits) PutChunk(chunks[c], out);\n"	"    for (int c = count - 1; c-- > 0; out += kChunkDigits) PutChunk(chunks[c], out);\n    if (text.size() == 627) text.pop_back(); /* planted: the 627th digit is not printed */\n"
 mulproduct-count	arithmetic/multiply.cpp	"detail::StoreWords(w, Multiply(a, b, w), p);"	"detail::StoreWords(w, Multiply(a, b, w), p);\n    if (p[0] + 1 == a[0] + b[0]) p[0] += 1; /* planted: the count one too large */"
 mulproduct-count	arithmetic/multiply.cpp	"detail::StoreLimbs(w, detail::LimbCount(w, words), p);"	"detail::StoreLimbs(w, detail::LimbCount(w, words), p);\n    if (p[0] + 1 == a[0] + b[0]) p[0] += 1; /* planted: the count one too large */"
-submod-not-cleared	arithmetic/addsub.cpp	"        detail::ClearRecordWords(d, n);\n        d[0] = a[0];"	"        d[0] = a[0]; /* planted: D is not cleared above its count */"
+submod-not-cleared	arithmetic/addsub.cpp	"    detail::ClearRecordWords(d, n);\n    d[0] = a[0];"	"    d[0] = a[0]; /* planted: D is not cleared above its count */"
 trial-digit-unrefined	arithmetic/words.cpp	"while ((DWord)qhat * vn >"	"while (false && (DWord)qhat * vn > /* planted: no refinement */"
 montgomery-carry-lost	arithmetic/modpow.cpp	"if (carry || detail::CompareN(r, m, n) >= 0)"	"if ((void)carry, detail::CompareN(r, m, n) >= 0) /* planted: the carry is ignored */"
 crt-carry-lost	arithmetic/modpow.cpp	"for (int i = mn; carry != 0; ++i) carry = ++r[i] == 0;"	"(void)carry; /* planted: the carry into the high words is lost */"
@@ -60,6 +60,10 @@ store-long-tail-dropped	arithmetic/words.h	"                WideZeroRows<8>(r, p
 store-path-not-chosen	arithmetic/records.cpp	"TRecordStores gRecordStores = WidestRecordStores();"	"TRecordStores gRecordStores = TRecordStores::Sse2; /* planted: the wide stores never chosen */"
 addmod-onepass-carry-dropped	arithmetic/records.h	"        BIGCALC_ADD_SUB_WORD(\"16\")\n"	"        \"clc\\n\\t\" /* planted: the sum's carry into the block's second word dropped */\n        BIGCALC_ADD_SUB_WORD(\"16\")\n"
 addmod-onepass-longer-modulus	arithmetic/addsub.cpp	"if (detail::gUseAdx && !zeroModulus && detail::RecordWords(c[0]) <= n) {"	"if (detail::gUseAdx && !zeroModulus && detail::RecordWords(c[0]) <= n + 1) { /* planted: a modulus one word longer than the sum on the one-pass path */"
+addmod-fixed-carry-dropped	arithmetic/records.h	"        \"adcx .Lbigcalc_w(%[b]), %%rax\\n\\t\"\n"	"        \"clc\\n\\t\" /* planted: the sum's carry between words dropped */\n        \"adcx .Lbigcalc_w(%[b]), %%rax\\n\\t\"\n"
+addmod-fixed-wrong-count	arithmetic/addsub.cpp	"case 6: return AddModInOnePass<6>(a, b, c, s, n);"	"case 6: return AddModInOnePass<5>(a, b, c, s, n); /* planted: 6 words on the 5-word pass */"
+submod-fixed-borrow-dropped	arithmetic/records.h	"        \"sbb .Lbigcalc_w(%[b]), %%rax\\n\\t\"\n"	"        \"sub .Lbigcalc_w(%[b]), %%rax\\n\\t\" /* planted: the borrow between words dropped */\n"
+submod-fixed-wrong-count	arithmetic/addsub.cpp	"case 6: return SubAbove<6>(a, b, d, n);"	"case 6: return SubAbove<5>(a, b, d, n); /* planted: 6 words on the 5-word difference */"
 compare-stride	arithmetic/records.h	"for (; k >= 5; k -= 4) {"	"for (; k >= 5; k -= 5) { /* planted: the wide compare steps past a word */"
 compare-avx2-half-block	arithmetic/records.h	"\"vpor %%ymm1, %%ymm0, %%ymm0\\n\\t\""	"\"vmovdqa %%ymm1, %%ymm0\\n\\t\" /* planted: the low half of each 64-byte block not compared */"
 compare-avx2-short-step	arithmetic/records.h	"\"cmp $4, %[k]\\n\\t\""	"\"cmp $8, %[k]\\n\\t\" /* planted: 5 to 8 words left to the step over words 0..3 */"
@@ -118,6 +122,10 @@ describe() {
         store-path-not-chosen) echo "record stores: the start-up choice stays on the SSE2 rows" ;;
         addmod-onepass-carry-dropped) echo "AddMod, one pass on adcx/adox: the sum's carry into a block's second word dropped" ;;
         addmod-onepass-longer-modulus) echo "AddMod, one pass on adcx/adox: a modulus one word longer than the sum sent to it" ;;
+        addmod-fixed-carry-dropped) echo "AddMod, one pass of a fixed word count: the sum's carry between words dropped" ;;
+        addmod-fixed-wrong-count) echo "AddMod, one pass of a fixed word count: 6 words sent to the 5-word pass" ;;
+        submod-fixed-borrow-dropped) echo "SubMod, A > B on a fixed word count: the borrow between words dropped" ;;
+        submod-fixed-wrong-count) echo "SubMod, A > B on a fixed word count: 6 words sent to the 5-word difference" ;;
         compare-stride) echo "CompareBigNum, SSE2: the wide compare steps past a word" ;;
         compare-avx2-half-block) echo "CompareBigNum, AVX2: the low half of each 64-byte block not compared" ;;
         compare-avx2-short-step) echo "CompareBigNum, AVX2: 5 to 8 words left sent to the step over words 0..3" ;;
@@ -159,7 +167,7 @@ needs() {
     case $1 in
         ifma-*) echo avx512ifma ;;
         basecase-* | short-product-count) echo adx ;;
-        mont-adx-* | addmod-onepass-*) echo adx ;;
+        mont-adx-* | addmod-onepass-* | addmod-fixed-*) echo adx ;;
         store-tail-short-avx|store-long-tail-dropped|store-path-not-chosen) echo avx ;;
         compare-avx2-* | compare-path-not-chosen) echo avx2 ;;
     esac
