@@ -25,7 +25,7 @@ int Multiply(const TBigNum& a, const TBigNum& b, Word* p) {
     // Short operands go to the basecase straight from their records: word k
     // of a value is limbs 2k + 1 and 2k + 2, and a lone top limb's partner
     // is zero, as the words of an operand above its count are.
-    const int an = static_cast<int>(a[0] + 1) / 2, bn = static_cast<int>(b[0] + 1) / 2;
+    const int an = static_cast<int>((a[0] + 1) / 2), bn = static_cast<int>((b[0] + 1) / 2);
     if (OnBasecase(an, bn)) {
         if (an >= bn)
             detail::MulBasecase(p, a.data() + 1, an, b.data() + 1, bn);
@@ -87,7 +87,7 @@ void MultiplyTiny(const TBigNum& a, const TBigNum& b, std::array<std::uint32_t, 
 template <std::size_t N>
 bool MultiplyShort(const TBigNum& a, const TBigNum& b, std::array<std::uint32_t, N>& r) {
     static_assert(4 * detail::kBasecaseWords < N, "the product's limbs fit the record");
-    const int an = static_cast<int>(a[0] + 1) / 2, bn = static_cast<int>(b[0] + 1) / 2;
+    const int an = static_cast<int>((a[0] + 1) / 2), bn = static_cast<int>((b[0] + 1) / 2);
     if (!OnBasecase(an, bn)) return false;
     detail::ClearRecordWords(r, an + bn);  // from limb 2 (an + bn) up
     Word top = an >= bn ? detail::MulBasecase(r.data() + 1, a.data() + 1, an, b.data() + 1, bn)
