@@ -200,6 +200,17 @@ inline Word SubRecords(TBigNum& r, const TBigNum& a, const TBigNum& b, int n, Wo
 // at the end the no-borrow bit; rax the word in flight, at the end r's
 // word n - 1.
 // clang-format off
+// Word 0, with c's count half cleared; clears both flags first.
+#define BIGCALC_ADD_SUB_FIRST_WORD                                         \
+    "mov (%[c]), %%rdx\n\t"                                                \
+    "shr $32, %%rdx\n\t"                                                  \
+    "shl $32, %%rdx\n\t"                                                  \
+    "not %%rdx\n\t"                                                       \
+    "xor %%eax, %%eax\n\t" /* CF = OF = 0 */                              \
+    "mov (%[a]), %%rax\n\t"                                                \
+    "adcx (%[b]), %%rax\n\t"                                               \
+    "adox %%rdx, %%rax\n\t"                                                \
+    "mov %%rax, (%[r])\n\t"
 #define BIGCALC_ADD_SUB_WORD(off)                                          \
     "mov " off "(%[c],%[k],8), %%rdx\n\t"                                  \
     "not %%rdx\n\t"                                                       \
@@ -214,15 +225,7 @@ inline Word AddSubRecordsAdx(TBigNum& r, const TBigNum& a, const TBigNum& b, con
     long k = 0;
     Word fits, last;
     __asm__ volatile(
-        "mov (%[c]), %%rdx\n\t"
-        "shr $32, %%rdx\n\t"
-        "shl $32, %%rdx\n\t"
-        "not %%rdx\n\t"               /* the complement, count half cleared */
-        "xor %%eax, %%eax\n\t"        /* CF = OF = 0 */
-        "mov (%[a]), %%rax\n\t"
-        "adcx (%[b]), %%rax\n\t"
-        "adox %%rdx, %%rax\n\t"
-        "mov %%rax, (%[r])\n\t"
+        BIGCALC_ADD_SUB_FIRST_WORD
         "jmp 2f\n\t"
         "1:\n\t"
         "lea 1(%[k]), %[k]\n\t"
@@ -268,15 +271,7 @@ inline Word AddSubRecordsAdx(TBigNum& r, const TBigNum& a, const TBigNum& b, con
     static_assert(kWords >= 1 && kWords <= kNumWords);
     Word carry = 0, fits = 0, last;
     __asm__ volatile(
-        "mov (%[c]), %%rdx\n\t"
-        "shr $32, %%rdx\n\t"
-        "shl $32, %%rdx\n\t"
-        "not %%rdx\n\t"               /* the complement, count half cleared */
-        "xor %%eax, %%eax\n\t"        /* CF = OF = 0 */
-        "mov (%[a]), %%rax\n\t"
-        "adcx (%[b]), %%rax\n\t"
-        "adox %%rdx, %%rax\n\t"
-        "mov %%rax, (%[r])\n\t"
+        BIGCALC_ADD_SUB_FIRST_WORD
         ".set .Lbigcalc_w, 8\n\t"
         ".rept %c[more]\n\t"
         "mov .Lbigcalc_w(%[c]), %%rdx\n\t"
@@ -297,6 +292,7 @@ inline Word AddSubRecordsAdx(TBigNum& r, const TBigNum& a, const TBigNum& b, con
     *top = last;
     return carry;
 }
+#undef BIGCALC_ADD_SUB_FIRST_WORD
 // clang-format on
 #endif
 
