@@ -162,6 +162,62 @@ void SubAbove(const TBigNum& a, const TBigNum& b, TBigNum& d, int n) {
 
 }  // namespace
 
+#if defined(__x86_64__) && defined(__GNUC__)
+namespace {
+
+// SubMod's D <- A + C - B for A <= B in one pass, for mulx/adcx/adox
+// processors: AddMod's kernel (AddSubRecordsAdx) with C in the summand's
+// place and B in the modulus's, over the n record words that hold A, B and
+// C (top = the larger of A's and C's counts); kWords is n when the caller
+// knows it, else 0. The kernel takes words [0, n - 1) and word n - 1 is
+// taken here, so that the sum's word n - 1 is at hand for D's count.
+template <int kWords>
+void SubBelowInOnePass(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& d, int n,
+                       std::uint32_t top) {
+    if constexpr (kWords != 0) n = kWords;
+    Word carry, noBorrow, last, sumTop = 0;  // carry of A + C; no borrow of A + C - B
+    if (n == 1) {
+        carry = detail::AddSubRecordsAdx<1>(d, a, c, b, &noBorrow, &last);
+    } else {
+        if constexpr (kWords > 1)
+            carry = detail::AddSubRecordsAdx<kWords - 1>(d, a, c, b, &noBorrow, &last);
+        else
+            carry = detail::AddSubRecordsAdx(d, a, c, b, n - 1, &noBorrow, &last);
+        // Word n - 1: the sum on from the kernel's carry, B's complement
+        // added on from its no-borrow bit.
+        const detail::DWord sum =
+            (detail::DWord)detail::RecordWord(a, n - 1) + detail::RecordWord(c, n - 1) + carry;
+        sumTop = static_cast<Word>(sum);
+        const detail::DWord difference =
+            (detail::DWord)sumTop + ~detail::RecordWord(b, n - 1) + noBorrow;
+        detail::SetRecordWord(d, n - 1, static_cast<Word>(difference));
+        carry = static_cast<Word>(sum >> 64);
+        noBorrow = static_cast<Word>(difference >> 64);
+    }
+    detail::ClearRecordWords(d, n);
+    // D's count is B's when B has more limbs than A + C can (A + C then
+    // fits words [0, n) and D wraps, if at all, there). Else it is top, one
+    // more when A + C carried into limb top + 1: the low half of the carry
+    // word for an odd top, the high half of the sum's word n - 1 for an even
+    // one; past 65 limbs the carry is dropped.
+    std::uint32_t count = b[0];
+    if (count <= top) {
+        count = top;
+        const bool odd = top % 2 == 1;
+        if (top < kMaxLimbs && (odd ? carry : sumTop >> 32) != 0) {
+            ++count;
+            // D = A + C - B exceeds 2^(32 top) less B: the carry word less
+            // the borrow.
+            if (odd) detail::SetRecordWord(d, n, noBorrow);
+        }
+    }
+    if (count % 2 == 0) d[count + 1] = 0;  // the wrap's ones above the count
+    d[0] = count;
+}
+
+}  // namespace
+#endif
+
 void SubMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& d) {
     if (CompareBigNum(a, b) == 2) {  // A > B: A's count is the larger
         const int n = detail::RecordWords(a[0]);
@@ -182,6 +238,15 @@ void SubMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& d) {
     // A + C - B <= C fits all the same, and the carry out of the 33 words
     // can be dropped.
     const std::uint32_t top = std::max(a[0], c[0]);
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (detail::gUseAdx) {  // in one pass, the full size with its word count fixed
+        const int words = detail::RecordWords(std::max(top, b[0]));
+        if (words == detail::kNumWords)
+            return SubBelowInOnePass<detail::kNumWords>(a, b, c, d, words, top);
+        return SubBelowInOnePass<0>(a, b, c, d, words, top);
+    }
+#endif
+    // In passes: the sum, then the difference.
     int n = detail::RecordWords(top);
     const Word carry = detail::AddRecords(d, a, c, n);
     detail::ClearRecordWords(d, n);

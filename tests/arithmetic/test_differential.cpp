@@ -339,8 +339,8 @@ TEST(Compare, EveryCountPair) {
 // AddMod runs in one pass of adcx/adox chains where the processor has ADX
 // (gUseAdx), in passes of their own otherwise: the tests run both.
 
-// The AddMod paths this processor runs: in passes always, the one-pass
-// path where it has ADX.
+// The AddMod and SubMod paths this processor runs: in passes always, the
+// one-pass path where it has ADX.
 std::vector<bool> AdxChoices() {
     std::vector<bool> choices = {false};
     if (detail::gUseAdx) choices.push_back(true);
@@ -409,54 +409,98 @@ TEST(AddMod, SumsOf2080BitsOrMore) {
 }
 
 // ---- Subtraction --------------------------------------------------------------
+//
+// SubMod's A + C - B (A <= B) runs in one pass of adcx/adox chains where the
+// processor has ADX, in passes otherwise: the tests run both (AdxChoices).
 
 TEST(SubMod, EveryCountPairInEachBranch) {
     SCOPED_TRACE(SeedNote());
     TRandom rnd("SubMod");
     TFailureBudget budget;
-    int branches[3] = {0, 0, 0};
-    for (int round = 0; round < kRounds; ++round)
-        for (int ca = 1; ca <= kLimbs; ++ca)
-            for (int cb = 1; cb <= kLimbs; ++cb) {
-                const mpz_class a = rnd.Limbs(ca), b = rnd.Limbs(cb);
-                std::vector<mpz_class> cs = {0, rnd.Limbs(rnd.Between(1, kLimbs))};
-                if (a <= b) {
-                    const mpz_class gap = b - a;
-                    cs.push_back(gap);                           // D = 0 in n limbs
-                    cs.push_back(gap + 1 + rnd.Below(gap + 1));  // no wrap
-                    if (gap > 0) cs.push_back(rnd.Below(gap));   // wraps
-                    if (gap > 0) cs.push_back(gap - 1);          // wraps to 2^(32n) - 1
+    for (const bool adx : AdxChoices()) {
+        const bigcalc::support::TScopedChoice choice(detail::gUseAdx, adx);
+        SCOPED_TRACE(adx ? "one pass (adx)" : "in passes");
+        int branches[3] = {0, 0, 0};
+        for (int round = 0; round < kRounds; ++round)
+            for (int ca = 1; ca <= kLimbs; ++ca)
+                for (int cb = 1; cb <= kLimbs; ++cb) {
+                    const mpz_class a = rnd.Limbs(ca), b = rnd.Limbs(cb);
+                    std::vector<mpz_class> cs = {0, rnd.Limbs(rnd.Between(1, kLimbs))};
+                    if (a <= b) {
+                        const mpz_class gap = b - a;
+                        cs.push_back(gap);                           // D = 0 in n limbs
+                        cs.push_back(gap + 1 + rnd.Below(gap + 1));  // no wrap
+                        if (gap > 0) cs.push_back(rnd.Below(gap));   // wraps
+                        if (gap > 0) cs.push_back(gap - 1);          // wraps to 2^(32n) - 1
+                    }
+                    for (const mpz_class& c : cs) {
+                        if (c >= Capacity()) continue;
+                        if (!budget.Check(Sub(a, b, c, rnd, branches))) return;
+                    }
+                    if (ca == cb) {  // equal operands give C
+                        if (!budget.Check(Sub(a, a, rnd.Limbs(rnd.Between(1, kLimbs)), rnd)))
+                            return;
+                        if (!budget.Check(Sub(a, a, 0, rnd))) return;
+                    }
                 }
-                for (const mpz_class& c : cs) {
-                    if (c >= Capacity()) continue;
-                    if (!budget.Check(Sub(a, b, c, rnd, branches))) return;
-                }
-                if (ca == cb) {  // equal operands give C
-                    if (!budget.Check(Sub(a, a, rnd.Limbs(rnd.Between(1, kLimbs)), rnd))) return;
-                    if (!budget.Check(Sub(a, a, 0, rnd))) return;
+        EXPECT_GT(branches[0], 100);
+        EXPECT_GT(branches[1], 100);
+        EXPECT_GT(branches[2], 100);
+    }
+}
+
+// A <= B with A + C at 2^(32k) and around it, for every top count k of A
+// and C (odd ones carry into a word of their own, even ones into the high
+// half of their top word): D's count is k + 1 exactly when A + C reaches
+// 2^(32k) (below 65 limbs), B's when that is larger, and D = A + C - B
+// whether the carry was kept or, at 65 limbs, dropped.
+TEST(SubMod, MinuendCarriesIntoANewLimb) {
+    SCOPED_TRACE(SeedNote());
+    TRandom rnd("SubMod.CarriedMinuend");
+    TFailureBudget budget;
+    for (const bool adx : AdxChoices()) {
+        const bigcalc::support::TScopedChoice choice(detail::gUseAdx, adx);
+        SCOPED_TRACE(adx ? "one pass (adx)" : "in passes");
+        for (int k = 1; k <= kLimbs; ++k)
+            for (int i = 0; i < 12; ++i) {
+                const mpz_class power = LimbPower(k);
+                // B of k limbs (or one or two more), A <= B of k limbs or fewer.
+                const int cb = std::min(kLimbs, k + (i % 4 == 3 ? 1 + i % 2 : 0));
+                const mpz_class b = rnd.NonZeroLimbs(cb);
+                mpz_class a = i % 5 == 0 ? b : rnd.Limbs(rnd.Between(1, k));
+                if (a > b) a = b;
+                if (a == 0 || a >= power) continue;
+                // A + C = 2^(32k) - 1, 2^(32k), just past it, anywhere up to A more.
+                const mpz_class gap = power - a;
+                for (const mpz_class& c :
+                     {mpz_class(gap - 1), gap, mpz_class(gap + 1), mpz_class(gap + rnd.Below(a))}) {
+                    if (c >= power) continue;  // C has at most k limbs
+                    if (!budget.Check(Sub(a, b, c, rnd))) return;
                 }
             }
-    EXPECT_GT(branches[0], 100);
-    EXPECT_GT(branches[1], 100);
-    EXPECT_GT(branches[2], 100);
+    }
 }
 
 TEST(SubMod, MinuendOf2080BitsOrMore) {
     SCOPED_TRACE(SeedNote());
     TRandom rnd("SubMod.PastCapacity");
     TFailureBudget budget;
-    for (int i = 0; i < 300; ++i) {
-        // A <= B and A + C >= 2^2080: the carry of A + C is kept, D = A + C - B.
-        const mpz_class b = rnd.NonZeroLimbs(kLimbs);
-        const mpz_class a = rnd.OneIn(4) ? b : rnd.Below(b);
-        if (a == 0) continue;
-        const mpz_class c = Capacity() - a + rnd.Below(a);
-        if (!budget.Check(Sub(a, b, c, rnd))) return;
+    for (const bool adx : AdxChoices()) {
+        const bigcalc::support::TScopedChoice choice(detail::gUseAdx, adx);
+        SCOPED_TRACE(adx ? "one pass (adx)" : "in passes");
+        for (int i = 0; i < 300; ++i) {
+            // A <= B and A + C >= 2^2080: the carry of A + C is kept, D = A + C - B.
+            const mpz_class b = rnd.NonZeroLimbs(kLimbs);
+            const mpz_class a = rnd.OneIn(4) ? b : rnd.Below(b);
+            if (a == 0) continue;
+            const mpz_class c = Capacity() - a + rnd.Below(a);
+            if (!budget.Check(Sub(a, b, c, rnd))) return;
+        }
+        const mpz_class top = Capacity() - 1;
+        EXPECT_TRUE(Sub(top, top, top, rnd));
+        EXPECT_TRUE(Sub(0, top, 0, rnd));  // wraps to 1
+        EXPECT_TRUE(Sub(1, top, top, rnd));
     }
-    const mpz_class top = Capacity() - 1;
-    EXPECT_TRUE(Sub(top, top, top, rnd));
-    EXPECT_TRUE(Sub(0, top, 0, rnd));  // wraps to 1
-    EXPECT_TRUE(Sub(1, top, top, rnd));
 }
 
 // ---- Multiplication -----------------------------------------------------------
