@@ -170,10 +170,11 @@ namespace {
 // place and B in the modulus's, over the n record words that hold A, B and
 // C (top = the larger of A's and C's counts); kWords is n when the caller
 // knows it, else 0. The kernel takes words [0, n - 1) and word n - 1 is
-// taken here, so that the sum's word n - 1 is at hand for D's count.
+// taken here, so that the sum's word n - 1 is at hand for D's count. Out
+// of line, as SubMod's A > B path then saves no registers.
 template <int kWords>
-void SubBelowInOnePass(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& d, int n,
-                       std::uint32_t top) {
+[[gnu::noinline]] void SubBelowInOnePass(const TBigNum& a, const TBigNum& b, const TBigNum& c,
+                                         TBigNum& d, int n, std::uint32_t top) {
     if constexpr (kWords != 0) n = kWords;
     Word carry, noBorrow, last, sumTop = 0;  // carry of A + C; no borrow of A + C - B
     if (n == 1) {
@@ -218,6 +219,33 @@ void SubBelowInOnePass(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBi
 }  // namespace
 #endif
 
+namespace {
+
+// SubMod's D <- A + C - B for A <= B in passes of their own, the sum, then
+// the difference (top = the larger of A's and C's counts). On every
+// processor; out of line, as SubMod's A > B path then saves no registers.
+[[gnu::noinline]] void SubBelowInPasses(const TBigNum& a, const TBigNum& b, const TBigNum& c,
+                                        TBigNum& d, std::uint32_t top) {
+    int n = detail::RecordWords(top);
+    const Word carry = detail::AddRecords(d, a, c, n);
+    detail::ClearRecordWords(d, n);
+    if (n < detail::kNumWords) detail::SetRecordWord(d, n, carry);  // limb top + 1 when top is odd
+    // A + C has limbs up to `top`, and one more when it carried.
+    std::uint32_t count = top;
+    if (top < kMaxLimbs && d[top + 1] != 0) ++count;
+    count = std::max(count, b[0]);
+
+    // The difference modulo 2^(32 count): when A + C < B it wraps there. The
+    // count is kept as it is, zero top limbs and all.
+    n = detail::RecordWords(count);
+    detail::SetRecordWord(d, 0, detail::RecordWord(d, 0) | detail::kCountMask);
+    detail::SubRecords(d, d, b, n);
+    if (count % 2 == 0) d[count + 1] = 0;  // the wrap's ones above the count
+    d[0] = count;
+}
+
+}  // namespace
+
 void SubMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& d) {
     if (CompareBigNum(a, b) == 2) {  // A > B: A's count is the larger
         const int n = detail::RecordWords(a[0]);
@@ -246,23 +274,7 @@ void SubMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& d) {
         return SubBelowInOnePass<0>(a, b, c, d, words, top);
     }
 #endif
-    // In passes: the sum, then the difference.
-    int n = detail::RecordWords(top);
-    const Word carry = detail::AddRecords(d, a, c, n);
-    detail::ClearRecordWords(d, n);
-    if (n < detail::kNumWords) detail::SetRecordWord(d, n, carry);  // limb top + 1 when top is odd
-    // A + C has limbs up to `top`, and one more when it carried.
-    std::uint32_t count = top;
-    if (top < kMaxLimbs && d[top + 1] != 0) ++count;
-    count = std::max(count, b[0]);
-
-    // The difference modulo 2^(32 count): when A + C < B it wraps there. The
-    // count is kept as it is, zero top limbs and all.
-    n = detail::RecordWords(count);
-    detail::SetRecordWord(d, 0, detail::RecordWord(d, 0) | detail::kCountMask);
-    detail::SubRecords(d, d, b, n);
-    if (count % 2 == 0) d[count + 1] = 0;  // the wrap's ones above the count
-    d[0] = count;
+    SubBelowInPasses(a, b, c, d, top);
 }
 
 }  // namespace arifmetic

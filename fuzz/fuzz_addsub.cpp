@@ -28,6 +28,22 @@ void CheckCompare(const char* what, const TBigNum& a, const TBigNum& b, const mp
     c.Check(support::CompareDiff(a, b, CompareCode(va, vb)));
 }
 
+void CheckSubMod(const char* what, const TBigNum& a, const TBigNum& b, const TBigNum& c,
+                 const mpz_class& va, const mpz_class& vb, const mpz_class& vc, std::uint8_t junk) {
+    TCase t("SubMod");
+    t.Operand("A", a);
+    t.Operand("B", b);
+    t.Operand("C", c);
+    t.Note(what);
+    TGuarded<TBigNum> d;
+    Junk(d, junk);
+    const mpz_class minuend = va > vb ? va : mpz_class(va + vc);
+    const int n = support::SubModCount(va, vb, vc);
+    mpz_class want = minuend - vb;
+    if (want < 0) want += LimbPower(n);
+    t.Check(support::SubModDiff(a, b, c, d, want, n));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -37,8 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TInput in(data, size);
     const TOperands v = DecodeOperands(in);
     const mpz_class &va = v.a, &vb = v.b, &vc = v.c;
-    // The flags above the lowest pick the record stores and the wide compare
-    // (TKernelPath).
+    // The flags above the lowest pick the record stores, the wide compare
+    // and the adcx/adox kernels or the passes of AddMod and of SubMod's
+    // A + C - B (TKernelPath).
     const TKernelPath path(static_cast<std::uint8_t>(v.flags >> 1));
 
     // Equal operands may also be one record: the inputs are only read.
@@ -61,18 +78,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const mpz_class want = sum >= vc ? mpz_class(sum - vc) : sum;
         t.Check(support::AddModDiff(a, b, c, s, want));
     }
-    {
-        TCase t("SubMod");
-        t.Operand("A", a);
-        t.Operand("B", b);
-        t.Operand("C", c);
-        TGuarded<TBigNum> d;
-        Junk(d, static_cast<std::uint8_t>(v.junk ^ 0x5A));
-        const mpz_class minuend = va > vb ? va : mpz_class(va + vc);
-        const int n = support::SubModCount(va, vb, vc);
-        mpz_class want = minuend - vb;
-        if (want < 0) want += LimbPower(n);
-        t.Check(support::SubModDiff(a, b, c, d, want, n));
+    CheckSubMod("C as given", a, b, c, va, vb, vc, static_cast<std::uint8_t>(v.junk ^ 0x5A));
+    if (va <= vb) {
+        // A + C - B with A + C at 2^(32k) - 2 .. 2^(32k) + 2 (the junk byte
+        // picks where), k the larger of A's and C's counts: whether A + C
+        // carries into limb k + 1 decides D's count, a case random values
+        // rarely reach.
+        const mpz_class power = LimbPower(std::max(LimbCount(va), LimbCount(vc)));
+        const mpz_class near = power - va + (v.junk % 5) - 2;
+        if (near >= 0 && near < power) {
+            TGuarded<TBigNum> nearRec;
+            StoreInput(nearRec, near);
+            CheckSubMod("C taking A + C to a limb boundary", a, b, nearRec.rec, va, vb, near,
+                        static_cast<std::uint8_t>(v.junk ^ 0xA5));
+        }
     }
     return 0;
 }

@@ -93,6 +93,8 @@ two-word-division-wrong-size	arithmetic/words.cpp	"if (bn == 2 && gUseDivisionKe
 short-product-count	arithmetic/multiply.cpp	"while (top == 0 && words > 1) {"	"while (false && top == 0 && words > 1) { /* planted: the product's top word taken for non-zero */"
 tiny-product-carry-dropped	arithmetic/multiply.cpp	"const DWord top = (mid >> 64) + (cross0 >> 64)"	"const DWord top = (cross0 >> 64) /* planted: the carry out of the middle word dropped */"
 tiny-product-wrong-length	arithmetic/multiply.cpp	"constexpr std::uint32_t kTinyLimbs = 4;"	"constexpr std::uint32_t kTinyLimbs = 5; /* planted: 5-limb operands on the two-word product */"
+submod-onepass-carry-dropped	arithmetic/addsub.cpp	"detail::RecordWord(c, n - 1) + carry;"	"detail::RecordWord(c, n - 1); /* planted: the kernel's carry into the last word dropped */"
+submod-onepass-wrong-count	arithmetic/addsub.cpp	"if (words == detail::kNumWords)"	"if (words >= detail::kNumWords - 1) /* planted: 32 words sent to the 33-word pass */"
 timing-flag-race	frontend/timingrun.cpp	"std::atomic<bool> finished{false};"	"struct { bool v = false; bool load() const { return v; } void store(bool x) { v = x; } } finished; /* planted: a plain flag shared by the worker and the window's thread */"	tsan
 TABLE
 
@@ -155,6 +157,8 @@ describe() {
         short-product-count) echo "MulProduct, MulShort on short operands: the count taken from the top word even when it is zero" ;;
         tiny-product-carry-dropped) echo "MulProduct, MulShort on operands of up to 4 limbs: the carry out of the middle product word dropped" ;;
         tiny-product-wrong-length) echo "MulProduct, MulShort on operands of up to 4 limbs: a 5-limb operand taken as two words" ;;
+        submod-onepass-carry-dropped) echo "SubMod, A + C - B in one pass on adcx/adox: the kernel's carry into the last word dropped" ;;
+        submod-onepass-wrong-count) echo "SubMod, A + C - B in one pass on adcx/adox: 32 words sent to the 33-word pass" ;;
         timing-flag-race) echo "timing run: the end-of-run flag a plain bool, read by the window while the worker writes it" ;;
         *) echo "?" ;;
     esac
@@ -167,7 +171,7 @@ needs() {
     case $1 in
         ifma-*) echo avx512ifma ;;
         basecase-* | short-product-count) echo adx ;;
-        mont-adx-* | addmod-onepass-* | addmod-fixed-*) echo adx ;;
+        mont-adx-* | addmod-onepass-* | addmod-fixed-* | submod-onepass-*) echo adx ;;
         store-tail-short-avx|store-long-tail-dropped|store-path-not-chosen) echo avx ;;
         compare-avx2-* | compare-path-not-chosen) echo avx2 ;;
     esac
