@@ -89,13 +89,13 @@ namespace {
 template <int kWords>
 void AddModInOnePass(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& s, int n) {
     if constexpr (kWords != 0) n = kWords;
+    detail::ClearRecordWords(s, n);  // first: the stores do not wait for the sum
     Word noBorrow, top;
     Word carry;
     if constexpr (kWords != 0)
         carry = detail::AddSubRecordsAdx<kWords>(s, a, b, c, &noBorrow, &top);
     else
         carry = detail::AddSubRecordsAdx(s, a, b, c, n, &noBorrow, &top);
-    detail::ClearRecordWords(s, n);
     if ((carry | noBorrow) != 0) {      // A + B >= C
         if ((carry & noBorrow) != 0) {  // A + B - C >= 2^(64n): one more word
             if (n == detail::kNumWords) {
@@ -146,18 +146,19 @@ namespace {
 // row, the tail cleared by fixed stores), else 0.
 template <int kWords>
 void SubAbove(const TBigNum& a, const TBigNum& b, TBigNum& d, int n) {
+    const std::uint32_t count = a[0];
+    if constexpr (kWords != 0) n = kWords;
+    detail::ClearRecordWords(d, n);  // first: the stores do not wait for the difference
 #if defined(__x86_64__) && defined(__GNUC__)
     if constexpr (kWords != 0) {
         detail::SubRecords<kWords>(d, a, b);
-        n = kWords;
     } else {
         detail::SubRecords(d, a, b, n);
     }
 #else
     detail::SubRecords(d, a, b, n);
 #endif
-    detail::ClearRecordWords(d, n);
-    d[0] = a[0];
+    d[0] = count;
 }
 
 }  // namespace
@@ -176,6 +177,7 @@ template <int kWords>
 [[gnu::noinline]] void SubBelowInOnePass(const TBigNum& a, const TBigNum& b, const TBigNum& c,
                                          TBigNum& d, int n, std::uint32_t top) {
     if constexpr (kWords != 0) n = kWords;
+    detail::ClearRecordWords(d, n);          // first: the stores do not wait for the difference
     Word carry, noBorrow, last, sumTop = 0;  // carry of A + C; no borrow of A + C - B
     if (n == 1) {
         carry = detail::AddSubRecordsAdx<1>(d, a, c, b, &noBorrow, &last);
@@ -195,7 +197,6 @@ template <int kWords>
         carry = static_cast<Word>(sum >> 64);
         noBorrow = static_cast<Word>(difference >> 64);
     }
-    detail::ClearRecordWords(d, n);
     // D's count is B's when B has more limbs than A + C can (A + C then
     // fits words [0, n) and D wraps, if at all, there). Else it is top, one
     // more when A + C carried into limb top + 1: the low half of the carry
