@@ -151,13 +151,11 @@ void SubAbove(const TBigNum& a, const TBigNum& b, TBigNum& d, int n) {
     detail::ClearRecordWords(d, n);  // first: the stores do not wait for the difference
 #if defined(__x86_64__) && defined(__GNUC__)
     if constexpr (kWords != 0) {
-        detail::SubRecords<kWords>(d, a, b);
-    } else {
-        detail::SubRecords(d, a, b, n);
+        detail::SubRecords<kWords>(d, a, b);  // A's count with the difference
+        return;
     }
-#else
-    detail::SubRecords(d, a, b, n);
 #endif
+    detail::SubRecords(d, a, b, n);
     d[0] = count;
 }
 

@@ -131,16 +131,20 @@ inline Word SubRecords(TBigNum& r, const TBigNum& a, const TBigNum& b, int n,
 #undef BIGCALC_RECORD_LOOP
 
 // r <- a - b over record words [0, kWords), 1 <= kWords <= 33, a word
-// count known when compiling: the words in a row, no loop. Returns the
-// borrow out of word kWords - 1. Registers: r, a, b the records; rax the
-// word in flight.
+// count known when compiling: the words in a row, no loop. Word 0's count
+// half is a's (b's is left out), so that r needs no store of its count
+// when it has a's. Returns the borrow out of word kWords - 1. Registers: r,
+// a, b the records; rdx b's limb 1 in the high half; rax the word in
+// flight.
 template <int kWords>
 inline Word SubRecords(TBigNum& r, const TBigNum& a, const TBigNum& b) {
     static_assert(kWords >= 1 && kWords <= kNumWords);
     Word borrow = 0;
     __asm__ volatile(
+        "mov 4(%[b]), %%edx\n\t"
+        "shl $32, %%rdx\n\t"
         "mov (%[a]), %%rax\n\t"
-        "sub (%[b]), %%rax\n\t"
+        "sub %%rdx, %%rax\n\t"
         "mov %%rax, (%[r])\n\t"
         ".set .Lbigcalc_w, 8\n\t"
         ".rept %c[more]\n\t"
@@ -152,7 +156,7 @@ inline Word SubRecords(TBigNum& r, const TBigNum& a, const TBigNum& b) {
         "setc %b[borrow]"
         : [borrow] "+r"(borrow)
         : [a] "r"(a.data()), [b] "r"(b.data()), [r] "r"(r.data()), [more] "i"(kWords - 1)
-        : "rax", "cc", "memory");
+        : "rax", "rdx", "cc", "memory");
     return borrow;
 }
 // clang-format on
