@@ -89,13 +89,13 @@ namespace {
 template <int kWords>
 void AddModInOnePass(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& s, int n) {
     if constexpr (kWords != 0) n = kWords;
-    detail::ClearRecordWords(s, n);  // first: the stores do not wait for the sum
     Word noBorrow, top;
     Word carry;
     if constexpr (kWords != 0)
         carry = detail::AddSubRecordsAdx<kWords>(s, a, b, c, &noBorrow, &top);
     else
         carry = detail::AddSubRecordsAdx(s, a, b, c, n, &noBorrow, &top);
+    detail::ClearRecordWords(s, n);
     if ((carry | noBorrow) != 0) {      // A + B >= C
         if ((carry & noBorrow) != 0) {  // A + B - C >= 2^(64n): one more word
             if (n == detail::kNumWords) {
