@@ -193,23 +193,18 @@ template <int kWords>
             (detail::DWord)sumTop + ~detail::RecordWord(b, n - 1) + noBorrow;
         detail::SetRecordWord(d, n - 1, static_cast<Word>(difference));
         carry = static_cast<Word>(sum >> 64);
-        noBorrow = static_cast<Word>(difference >> 64);
     }
     // D's count is B's when B has more limbs than A + C can (A + C then
     // fits words [0, n) and D wraps, if at all, there). Else it is top, one
     // more when A + C carried into limb top + 1: the low half of the carry
     // word for an odd top, the high half of the sum's word n - 1 for an even
-    // one; past 65 limbs the carry is dropped.
+    // one; past 65 limbs the carry is dropped. The limb so counted is zero
+    // in D, as A + C - B <= C < 2^(32 top): in the cleared tail for an odd
+    // top, in the difference's word n - 1 for an even one.
     std::uint32_t count = b[0];
     if (count <= top) {
         count = top;
-        const bool odd = top % 2 == 1;
-        if (top < kMaxLimbs && (odd ? carry : sumTop >> 32) != 0) {
-            ++count;
-            // D = A + C - B exceeds 2^(32 top) less B: the carry word less
-            // the borrow.
-            if (odd) detail::SetRecordWord(d, n, noBorrow);
-        }
+        if (top < kMaxLimbs && (top % 2 == 1 ? carry : sumTop >> 32) != 0) ++count;
     }
     if (count % 2 == 0) d[count + 1] = 0;  // the wrap's ones above the count
     d[0] = count;
