@@ -139,6 +139,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Its top bit runs the division on the schoolbook loop instead of its
     // kernels.
     const TDivisionPath path((flags & 0x80) == 0);
+    // The next byte picks the kernels (TKernelPath): among them the shared
+    // rows that the general loops subtract with, on mulx/adcx/adox or
+    // portable, and the stores that clear the results' tails.
+    const TKernelPath rows(in.Byte());
 
     auto alias = static_cast<TDivAlias>((flags >> 1) % 5);
     if (alias == TDivAlias::QinA && skipQuotientInA) alias = TDivAlias::None;

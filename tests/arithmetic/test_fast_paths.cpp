@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "gmp_oracle.h"
@@ -170,21 +171,36 @@ TEST(DividePaths, ReciprocalsAndThreeByTwoDivisionAreExact) {
     }
 }
 
+// The paths of the row kernels to check: the portable one, and the
+// mulx/adcx/adox one where the processor has it.
+std::vector<bool> KernelChoices() {
+    std::vector<bool> choices = {false};
+    if (arifmetic::detail::gUseAdx) choices.push_back(true);
+    return choices;
+}
+
 // DivRemN on every loop it has, against GMP's mpn_tdiv_qr: divisors of 1
 // to 12 words (hardware division, the reciprocal row, the two-word loop,
 // the loops unrolled per length, the general loop), normalised already or
 // not, and the schoolbook loop with two-by-one digits that every divisor
-// can take when the kernels are off. Dividends that make the digits go
-// wrong: top words equal to the divisor's (a digit of 2^64 - 1), multiples
-// of the divisor just below and above (add-backs), all ones.
+// can take when the kernels are off; each on the shared rows' portable
+// kernels and on their mulx/adcx/adox ones where the processor has them.
+// Dividends that make the digits go wrong: top words equal to the
+// divisor's (a digit of 2^64 - 1), multiples of the divisor just below and
+// above (add-backs), all ones.
 TEST(DividePaths, EveryDivisorLengthOnEveryLoop) {
     using arifmetic::detail::Word;
     constexpr Word kOnes = ~Word{0};
     std::mt19937_64 rng(20800627);
-    for (const bool kernels : {true, false}) {
+    std::vector<std::pair<bool, bool>> paths;  // (division kernels, adx rows)
+    for (const bool kernels : {true, false})
+        for (const bool adx : KernelChoices()) paths.emplace_back(kernels, adx);
+    for (const auto& [kernels, adx] : paths) {
         const bigcalc::support::TScopedChoice choice(arifmetic::detail::gUseDivisionKernels,
                                                      kernels);
+        const bigcalc::support::TScopedChoice rows(arifmetic::detail::gUseAdx, adx);
         SCOPED_TRACE(kernels ? "division kernels" : "schoolbook loop");
+        SCOPED_TRACE(adx ? "adx rows" : "portable rows");
         for (int bn = 1; bn <= 12; ++bn)
             for (const int an : {bn, bn + 1, bn + 2, bn + 3, bn + 5, bn + 8, 2 * bn + 20}) {
                 for (int kind = 0; kind < 12; ++kind) {
@@ -256,14 +272,6 @@ TEST(DividePaths, RoutinesAgreeWithAndWithoutTheKernels) {
         ExpectPowMod(RandomBits(2079), RandomBits(100), RandomBits(300) | 1);
         ExpectPowMod(RandomBits(2079), RandomBits(100), RandomBits(64) << 3);
     }
-}
-
-// The paths of the row kernels to check: the portable one, and the
-// mulx/adcx/adox one where the processor has it.
-std::vector<bool> KernelChoices() {
-    std::vector<bool> choices = {false};
-    if (arifmetic::detail::gUseAdx) choices.push_back(true);
-    return choices;
 }
 
 // The kernels that add a row into r or take it away, with GMP's twins.
