@@ -18,7 +18,10 @@ void ShiftLeftInPlace(int s, TBigNum& n) {
     detail::ShiftLeft(detail::LimbsOf(n), s);
 }
 
-void DivMod(const TBigNum& a, TBigNum& b, TBigNum& q, TBigNum& r) {
+// Flattened: the loads of the records, the clearing of the results' tails
+// and the stores of the results (templates that g++ otherwise calls out of
+// line) are compiled into it; at a few words they are much of its time.
+__attribute__((flatten)) void DivMod(const TBigNum& a, TBigNum& b, TBigNum& q, TBigNum& r) {
     if (IsZero(b)) throw EBigNum(TRefusal::ZeroDivisor);
     assert(b[b[0]] != 0);
     Word x[detail::kNumWords], y[detail::kNumWords];
