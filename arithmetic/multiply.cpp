@@ -81,25 +81,31 @@ void MultiplyTiny(const TBigNum& a, const TBigNum& b, std::array<std::uint32_t, 
 }
 
 // R <- A * B when OnBasecase takes their lengths, straight from record to
-// record (no word arrays between): the tail cleared first, the product's
-// words written over its start, the count of the top non-zero limb from the
-// top word the basecase returns. Returns false, R untouched, otherwise.
+// record (no word arrays between): up to kShortProductWords words on the
+// fixed kernel for the pair of lengths; longer ones with the tail cleared
+// first, the product's words written over its start, the count of the top
+// non-zero limb from the top word the basecase returns. Returns false, R
+// untouched, otherwise.
 template <std::size_t N>
-bool MultiplyShort(const TBigNum& a, const TBigNum& b, std::array<std::uint32_t, N>& r) {
+bool MultiplyShort(const TBigNum& a, const TBigNum& b, std::array<std::uint32_t, N>& r,
+                   const detail::ShortProductTable<N>& fixed) {
     static_assert(4 * detail::kBasecaseWords < N, "the product's limbs fit the record");
     const int an = static_cast<int>((a[0] + 1) / 2), bn = static_cast<int>((b[0] + 1) / 2);
     if (!OnBasecase(an, bn)) return false;
+    if (an <= detail::kShortProductWords && bn <= detail::kShortProductWords) {
+        if (an >= bn)
+            fixed[an - 1][bn - 1](a.data() + 1, b.data() + 1, r);
+        else
+            fixed[bn - 1][an - 1](b.data() + 1, a.data() + 1, r);
+        return true;
+    }
     detail::ClearRecordWords(r, an + bn);  // from limb 2 (an + bn) up
-    Word top = an >= bn ? detail::MulBasecase(r.data() + 1, a.data() + 1, an, b.data() + 1, bn)
-                        : detail::MulBasecase(r.data() + 1, b.data() + 1, bn, a.data() + 1, an);
+    const Word top = an >= bn
+                         ? detail::MulBasecase(r.data() + 1, a.data() + 1, an, b.data() + 1, bn)
+                         : detail::MulBasecase(r.data() + 1, b.data() + 1, bn, a.data() + 1, an);
     // Below a zero top word, the words read back as the basecase wrote them
     // (whole words at the same addresses: the stores forward to the loads).
-    int words = an + bn;
-    while (top == 0 && words > 1) {
-        --words;
-        std::memcpy(&top, r.data() + 2 * words - 1, sizeof top);
-    }
-    r[0] = static_cast<std::uint32_t>(2 * words - ((top >> 32) == 0 ? 1 : 0));
+    r[0] = detail::ProductCount(r, an + bn, top);
     return true;
 }
 
@@ -134,12 +140,12 @@ __attribute__((noinline)) void MulShortLong(const TBigNum& a, const TBigNum& b, 
 
 void MulProduct(const TBigNum& a, const TBigNum& b, const TBigNum&, TBigProduct& p) {
     if (a[0] <= kTinyLimbs && b[0] <= kTinyLimbs) return MultiplyTiny(a, b, p);
-    if (!MultiplyShort(a, b, p)) MulProductLong(a, b, p);
+    if (!MultiplyShort(a, b, p, detail::kShortProducts)) MulProductLong(a, b, p);
 }
 
 void MulShort(const TBigNum& a, const TBigNum& b, const TBigNum&, TBigNum& p) {
     if (a[0] <= kTinyLimbs && b[0] <= kTinyLimbs) return MultiplyTiny(a, b, p);
-    if (!MultiplyShort(a, b, p)) MulShortLong(a, b, p);
+    if (!MultiplyShort(a, b, p, detail::kShortNumProducts)) MulShortLong(a, b, p);
 }
 
 }  // namespace arifmetic

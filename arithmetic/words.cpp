@@ -1,5 +1,7 @@
 #include "words.h"
 
+#include <utility>
+
 #include "montgomery52.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -236,64 +238,130 @@ Word SubMul1Adx(Word* r, const Word* a, long blocks, Word b, Word carry) {
 #define BIGCALC_BC_WINDOW_6(c) BIGCALC_BC_WINDOW_5(c), [w5] c(w[5])
 #define BIGCALC_BC_WINDOW_7(c) BIGCALC_BC_WINDOW_6(c), [w6] c(w[6])
 #define BIGCALC_BC_WINDOW_8(c) BIGCALC_BC_WINDOW_7(c), [w7] c(w[7])
-// The product for a of n words, `hi` the high half that ends a row (h0 for
-// odd n, h1 for even). b's words are read and p's written in C++ (8-byte
-// memcpy, at any alignment), one row after the other. One function per
-// length (not inlined into the dispatch), so that the short ones save no
-// registers they do not use. Any bn >= 1 will do; returns the product's top
-// word, p[n + bn - 1], from its register.
-#define BIGCALC_BASECASE(n, hi)                                            \
-    __attribute__((noinline))                                              \
-    Word Basecase##n(unsigned char* p, const unsigned char* a,             \
-                            const unsigned char* b, int bn) {              \
+// The row for a of n words, `hi` the high half that ends it (h0 for odd n,
+// h1 for even): First writes a * word into the window w, Next adds it to
+// the window; both return the row's top word. Inline, so that a caller
+// with a fixed count of rows keeps the window in registers from row to row.
+template <int n>
+struct BasecaseRow;
+#define BIGCALC_BC_ROW(n, hi)                                              \
+    template <>                                                            \
+    struct BasecaseRow<n> {                                                \
         /* a's words, for the compiler: read by the rows */                \
-        const auto* const row =                                            \
-            static_cast<const unsigned char(*)[8 * n]>(static_cast<const void*>(a)); \
-        Word w[n] = {}; /* (bn >= 1: the first row writes it all) */       \
-        for (int i = 0; i < bn; ++i) {                                     \
-            Word word, lo, h0, h1;                                         \
-            std::memcpy(&word, b + 8 * i, sizeof word);                    \
-            if (i == 0) {                                                  \
-                __asm__(                                                   \
-                    "xor %k[lo], %k[lo]\n\t"                               \
-                    BIGCALC_BC_STEPS_##n(BIGCALC_BC_FIRST0, BIGCALC_BC_FIRST) \
-                    BIGCALC_BC_FIRST_TOP(#hi)                              \
-                    : [lo] "=&r"(lo), [h0] "=&r"(h0), [h1] "=&r"(h1),      \
-                      BIGCALC_BC_WINDOW_##n("=&r")                         \
-                    : [a] "r"(a), "d"(word), "m"(*row)                     \
-                    : "cc");                                               \
-            } else {                                                       \
-                __asm__(                                                   \
-                    "xor %k[lo], %k[lo]\n\t"                               \
-                    BIGCALC_BC_STEPS_##n(BIGCALC_BC_STEP0, BIGCALC_BC_STEP) \
-                    BIGCALC_BC_TOP(#hi)                                    \
-                    : [lo] "=&r"(lo), [h0] "=&r"(h0), [h1] "=&r"(h1),      \
-                      BIGCALC_BC_WINDOW_##n("+r")                          \
-                    : [a] "r"(a), "d"(word), "m"(*row)                     \
-                    : "cc");                                               \
-            }                                                              \
+        using Row = const unsigned char (*)[8 * n];                        \
+        static inline Word First(Word (&w)[n], const unsigned char* a,     \
+                                 Word word) {                              \
+            const Row row = static_cast<Row>(static_cast<const void*>(a)); \
+            Word lo, h0, h1;                                               \
+            __asm__(                                                       \
+                "xor %k[lo], %k[lo]\n\t"                                   \
+                BIGCALC_BC_STEPS_##n(BIGCALC_BC_FIRST0, BIGCALC_BC_FIRST)  \
+                BIGCALC_BC_FIRST_TOP(#hi)                                  \
+                : [lo] "=&r"(lo), [h0] "=&r"(h0), [h1] "=&r"(h1),          \
+                  BIGCALC_BC_WINDOW_##n("=&r")                             \
+                : [a] "r"(a), "d"(word), "m"(*row)                         \
+                : "cc");                                                   \
             (void)lo, (void)h0, (void)h1;                                  \
-            std::memcpy(p + 8 * i, &w[0], sizeof(Word));                   \
-            _Pragma("GCC unroll 8")                                        \
-            for (int k = 0; k + 1 < n; ++k) w[k] = w[k + 1];               \
-            w[n - 1] = hi;                                                 \
+            return hi;                                                     \
         }                                                                  \
-        _Pragma("GCC unroll 8")                                            \
-        for (int k = 0; k < n; ++k) {                                      \
-            __asm__("" : "+r"(w[k])); /* stored from its register */       \
-            std::memcpy(p + 8 * (bn + k), &w[k], sizeof(Word));            \
+        static inline Word Next(Word (&w)[n], const unsigned char* a,      \
+                                Word word) {                               \
+            const Row row = static_cast<Row>(static_cast<const void*>(a)); \
+            Word lo, h0, h1;                                               \
+            __asm__(                                                       \
+                "xor %k[lo], %k[lo]\n\t"                                   \
+                BIGCALC_BC_STEPS_##n(BIGCALC_BC_STEP0, BIGCALC_BC_STEP)    \
+                BIGCALC_BC_TOP(#hi)                                        \
+                : [lo] "=&r"(lo), [h0] "=&r"(h0), [h1] "=&r"(h1),          \
+                  BIGCALC_BC_WINDOW_##n("+r")                              \
+                : [a] "r"(a), "d"(word), "m"(*row)                         \
+                : "cc");                                                   \
+            (void)lo, (void)h0, (void)h1;                                  \
+            return hi;                                                     \
         }                                                                  \
-        return w[n - 1];                                                   \
+    };
+BIGCALC_BC_ROW(1, h0)
+BIGCALC_BC_ROW(2, h1)
+BIGCALC_BC_ROW(3, h0)
+BIGCALC_BC_ROW(4, h1)
+BIGCALC_BC_ROW(5, h0)
+BIGCALC_BC_ROW(6, h1)
+BIGCALC_BC_ROW(7, h0)
+BIGCALC_BC_ROW(8, h1)
+#undef BIGCALC_BC_ROW
+// clang-format on
+
+// Row i of the product of a (n words) and b into p: b's word i read and p's
+// word i written in C++ (8-byte memcpy, at any alignment), the window moved
+// up by one word.
+template <int n>
+inline void BasecaseStep(unsigned char* p, Word (&w)[n], const unsigned char* a,
+                         const unsigned char* b, int i) {
+    Word word;
+    std::memcpy(&word, b + 8 * i, sizeof word);
+    const Word hi = i == 0 ? BasecaseRow<n>::First(w, a, word) : BasecaseRow<n>::Next(w, a, word);
+    std::memcpy(p + 8 * i, &w[0], sizeof(Word));
+#pragma GCC unroll 8
+    for (int k = 0; k + 1 < n; ++k) w[k] = w[k + 1];
+    w[n - 1] = hi;
+}
+
+// p[0..n) <- the window, each word stored from its register.
+template <int n>
+inline void StoreWindow(unsigned char* p, Word (&w)[n]) {
+#pragma GCC unroll 8
+    for (int k = 0; k < n; ++k) {
+        __asm__("" : "+r"(w[k]));
+        std::memcpy(p + 8 * k, &w[k], sizeof(Word));
     }
-BIGCALC_BASECASE(1, h0)
-BIGCALC_BASECASE(2, h1)
-BIGCALC_BASECASE(3, h0)
-BIGCALC_BASECASE(4, h1)
-BIGCALC_BASECASE(5, h0)
-BIGCALC_BASECASE(6, h1)
-BIGCALC_BASECASE(7, h0)
-BIGCALC_BASECASE(8, h1)
-#undef BIGCALC_BASECASE
+}
+
+// The product for a of n words and b of any bn >= 1 words, one row after
+// the other. One function per length (not inlined into the dispatch), so
+// that the short ones save no registers they do not use. Returns the
+// product's top word, p[n + bn - 1], from its register.
+template <int n>
+__attribute__((noinline)) Word BasecaseLoop(unsigned char* p, const unsigned char* a,
+                                            const unsigned char* b, int bn) {
+    Word w[n] = {};  // (bn >= 1: the first row writes it all)
+    for (int i = 0; i < bn; ++i) BasecaseStep<n>(p, w, a, b, i);
+    StoreWindow<n>(p + 8 * bn, w);
+    return w[n - 1];
+}
+
+// R <- A * B for A of n words and B of bn <= n words (x and y their limb
+// 1), the rows unrolled for both lengths (no loop, no moves of the window):
+// R's tail cleared first by fixed rows of stores, which retire while the
+// multiplications run, then the product's words, then the count.
+template <int n, int bn, std::size_t N>
+__attribute__((flatten)) void ShortProduct(const void* x, const void* y,
+                                           std::array<std::uint32_t, N>& r) {
+    ClearRecordWords(r, n + bn);  // from limb 2 (n + bn) up
+    auto* const p = reinterpret_cast<unsigned char*>(r.data() + 1);
+    const auto* const a = static_cast<const unsigned char*>(x);
+    const auto* const b = static_cast<const unsigned char*>(y);
+    Word w[n] = {};
+#pragma GCC unroll 8
+    for (int i = 0; i < bn; ++i) BasecaseStep<n>(p, w, a, b, i);
+    StoreWindow<n>(p + 8 * bn, w);
+    r[0] = ProductCount(r, n + bn, w[n - 1]);
+}
+
+// The table of ShortProduct for one record type.
+template <std::size_t N>
+constexpr ShortProductTable<N> MakeShortProducts() {
+    ShortProductTable<N> t{};
+    [&]<int... k>(std::integer_sequence<int, k...>) {
+        ((t[k / kShortProductWords][k % kShortProductWords] =
+              k % kShortProductWords <= k / kShortProductWords
+                  ? &ShortProduct<k / kShortProductWords + 1, k % kShortProductWords + 1, N>
+                  : nullptr),
+         ...);
+    }
+    (std::make_integer_sequence<int, kShortProductWords * kShortProductWords>{});
+    return t;
+}
+
 #undef BIGCALC_BC_WINDOW_8
 #undef BIGCALC_BC_WINDOW_7
 #undef BIGCALC_BC_WINDOW_6
@@ -382,14 +450,14 @@ namespace {
 Word BasecaseRows(unsigned char* p, const unsigned char* x, int an, const unsigned char* y,
                   int bn) {
     switch (an) {
-        case 1: return Basecase1(p, x, y, bn);
-        case 2: return Basecase2(p, x, y, bn);
-        case 3: return Basecase3(p, x, y, bn);
-        case 4: return Basecase4(p, x, y, bn);
-        case 5: return Basecase5(p, x, y, bn);
-        case 6: return Basecase6(p, x, y, bn);
-        case 7: return Basecase7(p, x, y, bn);
-        default: return Basecase8(p, x, y, bn);
+        case 1: return BasecaseLoop<1>(p, x, y, bn);
+        case 2: return BasecaseLoop<2>(p, x, y, bn);
+        case 3: return BasecaseLoop<3>(p, x, y, bn);
+        case 4: return BasecaseLoop<4>(p, x, y, bn);
+        case 5: return BasecaseLoop<5>(p, x, y, bn);
+        case 6: return BasecaseLoop<6>(p, x, y, bn);
+        case 7: return BasecaseLoop<7>(p, x, y, bn);
+        default: return BasecaseLoop<8>(p, x, y, bn);
     }
 }
 
@@ -457,6 +525,16 @@ Word MulBasecase(void* product, const void* a, int an, const void* b, int bn) {
     std::memcpy(product, p, static_cast<std::size_t>(an + bn) * sizeof(Word));
     return p[an + bn - 1];
 }
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+const ShortProductTable<kMaxProductLimbs + 1> kShortProducts =
+    MakeShortProducts<kMaxProductLimbs + 1>();
+const ShortProductTable<kMaxLimbs + 1> kShortNumProducts = MakeShortProducts<kMaxLimbs + 1>();
+#else
+// Elsewhere none (and never chosen).
+const ShortProductTable<kMaxProductLimbs + 1> kShortProducts{};
+const ShortProductTable<kMaxLimbs + 1> kShortNumProducts{};
 #endif
 
 void MulN(Word* p, const Word* a, int an, const Word* b, int bn) {

@@ -190,6 +190,17 @@ inline void ClearRecordWords(std::array<std::uint32_t, N>& r, int from) {
     }
 }
 
+// The count in limbs of a product of `words` words whose top word is `top`,
+// its words in r from limb 1 (the top word read back only when zero).
+template <std::size_t N>
+inline std::uint32_t ProductCount(const std::array<std::uint32_t, N>& r, int words, Word top) {
+    while (top == 0 && words > 1) {
+        --words;
+        std::memcpy(&top, r.data() + 2 * words - 1, sizeof top);
+    }
+    return static_cast<std::uint32_t>(2 * words - ((top >> 32) == 0 ? 1 : 0));
+}
+
 // r <- the first `count` limbs of w, with that count (kept as it is, zero
 // top limbs and all), the rest of r cleared. Words of 8 bytes, and a lone
 // top limb on its own (with count = N - 1 a whole top word would pass the
@@ -297,6 +308,21 @@ constexpr int kBasecaseRowWords = 8;
 // record's limb 1 will do): the kernel reads and writes them as 8-byte
 // loads and stores. p must not overlap a or b.
 Word MulBasecase(void* p, const void* a, int an, const void* b, int bn);
+
+// The short products' fixed kernels: R <- A * B for A of n words and B of
+// bn <= n words, n <= kShortProductWords, one kernel per pair (a and b the
+// addresses of their limb 1; R distinct from both), both lengths unrolled:
+// R's tail cleared by fixed rows of stores, the product's words, the count.
+// mulx/adcx/adox, so only where gUseAdx is set. Tables [n - 1][bn - 1],
+// null where bn > n.
+constexpr int kShortProductWords = kBasecaseRowWords;
+template <std::size_t N>
+using ShortProductKernel = void (*)(const void* a, const void* b, std::array<std::uint32_t, N>& r);
+template <std::size_t N>
+using ShortProductTable =
+    std::array<std::array<ShortProductKernel<N>, kShortProductWords>, kShortProductWords>;
+extern const ShortProductTable<kMaxProductLimbs + 1> kShortProducts;  // into a TBigProduct
+extern const ShortProductTable<kMaxLimbs + 1> kShortNumProducts;      // into a TBigNum
 
 // 1/x mod 2^64 for odd x, by Newton's iteration: each step doubles the
 // number of correct low bits, from the 3 that x itself has.

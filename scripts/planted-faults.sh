@@ -74,7 +74,7 @@ top-chunk-length	arithmetic/conversion.cpp	"while (length < kChunkDigits && top 
 ifma-product-carry-lost	arithmetic/montgomery52.cpp	"t[V - 1] = _mm512_add_epi64(_mm512_alignr_epi64(zero, t[V - 1], 1), hi[V - 1]);"	"t[V - 1] = _mm512_alignr_epi64(zero, t[V - 1], 1); /* planted: the top vector's high halves are lost */"
 ifma-product-wrong-kernel	arithmetic/montgomery52.cpp	"kProductKernels[lanes / 8 - 1](cols, x, y, rows);"	"kProductKernels[lanes > 8 ? lanes / 8 - 2 : 0](cols, x, y, rows); /* planted: one vector too few */"
 basecase-carry-dropped	arithmetic/words.cpp	"    \"adox %[lo], %[\" hi \"]\""	"    \"nop\" /* planted: the overflow chain's last carry dropped */"
-basecase-wrong-length	arithmetic/words.cpp	"case 6: return Basecase6(p, x, y, bn);"	"case 6: return Basecase5(p, x, y, bn); /* planted: 6 words on the 5-word rows */"
+basecase-wrong-length	arithmetic/words.cpp	"case 6: return BasecaseLoop<6>(p, x, y, bn);"	"case 6: return BasecaseLoop<5>(p, x, y, bn); /* planted: 6 words on the 5-word rows */"
 basecase-pieces-carry-dropped	arithmetic/words.cpp	"\"adc $0, %[top]\\n\\t\""	"\"add $0, %[top]\\n\\t\" /* planted: the carry into the high piece's top words dropped */"
 basecase-pieces-wrong-length	arithmetic/words.cpp	"if (an <= kBasecaseRowWords) return BasecaseRows(p, x, an, y, bn);"	"if (an <= kBasecaseRowWords + 1) return BasecaseRows(p, x, an, y, bn); /* planted: 9 words on the rows of 8 */"
 mont-adx-carry-lost	arithmetic/modpow.cpp	"    \"mov %[top], %[hi]\\n\\t\"                                               \\\n    \"mov $0, %[lo]\\n\\t\"                                                   \\\n    \"adox %[lo], %[hi]\\n\\t\"                                               \\\n"	"    \"mov %[top], %[hi]\\n\\t\"                                               \\\n    \"mov $0, %[lo]\\n\\t\"                                                   \\\n    /* planted: the overflow flag's carry into the top word is lost */ \\\n"
@@ -90,7 +90,9 @@ hardware-division-wide-divisor	arithmetic/words.cpp	"if (bn == 1 && gUseDivision
 add-back-top-carry-dropped	arithmetic/words.cpp	"rest += divisorTop + carry;"	"rest += divisorTop; /* planted: the add-back's carry into the top two words dropped */"
 two-word-division-carry-dropped	arithmetic/words.cpp	"const Word digit = Div3By2(r1, r0, (a[j] << s) | carried(a[j - 1]), rec, r1, r0);"	"const Word digit = Div3By2(r1, r0, a[j] << s, rec, r1, r0); /* planted: the bits shifted in from the word below dropped */"
 two-word-division-wrong-size	arithmetic/words.cpp	"if (bn == 2 && gUseDivisionKernels) return DivideByTwoWords(q, r, a, an, b);"	"if ((bn == 2 || bn == 3) && gUseDivisionKernels) return DivideByTwoWords(q, r, a, an, b); /* planted: three-word divisors on the two-word kernel */"
-short-product-count	arithmetic/multiply.cpp	"while (top == 0 && words > 1) {"	"while (false && top == 0 && words > 1) { /* planted: the product's top word taken for non-zero */"
+short-product-count	arithmetic/words.h	"while (top == 0 && words > 1) {"	"while (false && top == 0 && words > 1) { /* planted: the product's top word taken for non-zero */"
+short-fixed-first-carry-dropped	arithmetic/words.cpp	"    \"adc $0, %[\" hi \"]\""	"    \"add $0, %[\" hi \"]\" /* planted: the first row's top word misses the carry chain's last carry */"
+short-fixed-wrong-size	arithmetic/multiply.cpp	"fixed[an - 1][bn - 1](a.data() + 1, b.data() + 1, r);"	"fixed[an - 1][bn - 1 - (an == 5 && bn == 4)](a.data() + 1, b.data() + 1, r); /* planted: 5 x 4 words on the kernel for 5 x 3 */"
 tiny-product-carry-dropped	arithmetic/multiply.cpp	"const DWord top = (mid >> 64) + (cross0 >> 64)"	"const DWord top = (cross0 >> 64) /* planted: the carry out of the middle word dropped */"
 tiny-product-wrong-length	arithmetic/multiply.cpp	"constexpr std::uint32_t kTinyLimbs = 4;"	"constexpr std::uint32_t kTinyLimbs = 5; /* planted: 5-limb operands on the two-word product */"
 submod-onepass-carry-dropped	arithmetic/addsub.cpp	"detail::RecordWord(c, n - 1) + carry;"	"detail::RecordWord(c, n - 1); /* planted: the kernel's carry into the last word dropped */"
@@ -154,6 +156,8 @@ describe() {
         two-word-division-carry-dropped) echo "division kernels, two-word divisor: the bits shifted into a dividend word from the one below dropped" ;;
         two-word-division-wrong-size) echo "division kernels: a three-word divisor sent to the two-word kernel" ;;
         add-back-top-carry-dropped) echo "division kernels: the add-back loses the carry into the top two words" ;;
+        short-fixed-first-carry-dropped) echo "short products, mulx rows (fixed kernels and loops): the first row's top word misses the carry chain's last carry" ;;
+        short-fixed-wrong-size) echo "short products, fixed kernels: 5 x 4 words sent to the kernel built for 5 x 3" ;;
         short-product-count) echo "MulProduct, MulShort on short operands: the count taken from the top word even when it is zero" ;;
         tiny-product-carry-dropped) echo "MulProduct, MulShort on operands of up to 4 limbs: the carry out of the middle product word dropped" ;;
         tiny-product-wrong-length) echo "MulProduct, MulShort on operands of up to 4 limbs: a 5-limb operand taken as two words" ;;
@@ -170,7 +174,7 @@ describe() {
 needs() {
     case $1 in
         ifma-*) echo avx512ifma ;;
-        basecase-* | short-product-count) echo adx ;;
+        basecase-* | short-product-count | short-fixed-*) echo adx ;;
         mont-adx-* | addmod-onepass-* | addmod-fixed-* | submod-onepass-*) echo adx ;;
         store-tail-short-avx|store-long-tail-dropped|store-path-not-chosen) echo avx ;;
         compare-avx2-* | compare-path-not-chosen) echo avx2 ;;
