@@ -53,7 +53,8 @@ constexpr std::uint32_t kTinyLimbs = 4;
 // non-zero product word, the tail cleared by fixed stores, the product's
 // four words stored whole. No call.
 template <std::size_t N>
-void MultiplyTiny(const TBigNum& a, const TBigNum& b, std::array<std::uint32_t, N>& r) {
+__attribute__((noinline)) void MultiplyTiny(const TBigNum& a, const TBigNum& b,
+                                            std::array<std::uint32_t, N>& r) {
     Word a0, a1, b0, b1;  // word k of a value: limbs 2k + 1 and 2k + 2
     std::memcpy(&a0, a.data() + 1, sizeof a0);
     std::memcpy(&a1, a.data() + 3, sizeof a1);
@@ -80,12 +81,25 @@ void MultiplyTiny(const TBigNum& a, const TBigNum& b, std::array<std::uint32_t, 
     r[0] = 2 * words - ((last >> 32) == 0 ? 1 : 0);
 }
 
+// R <- A * B on MulBasecase for an >= bn words, an past the fixed kernels:
+// the tail cleared first, the product's words written over its start, the
+// count of the top non-zero limb from the top word the basecase returns.
+// (Apart, so that the fixed kernels' dispatch saves no registers.)
+template <std::size_t N>
+__attribute__((noinline)) void MultiplyOnBasecase(const std::uint32_t* x, int an,
+                                                  const std::uint32_t* y, int bn,
+                                                  std::array<std::uint32_t, N>& r) {
+    detail::ClearRecordWords(r, an + bn);  // from limb 2 (an + bn) up
+    const Word top = detail::MulBasecase(r.data() + 1, x, an, y, bn);
+    // Below a zero top word, the words read back as the basecase wrote them
+    // (whole words at the same addresses: the stores forward to the loads).
+    r[0] = detail::ProductCount(r, an + bn, top);
+}
+
 // R <- A * B when OnBasecase takes their lengths, straight from record to
 // record (no word arrays between): up to kShortProductWords words on the
-// fixed kernel for the pair of lengths; longer ones with the tail cleared
-// first, the product's words written over its start, the count of the top
-// non-zero limb from the top word the basecase returns. Returns false, R
-// untouched, otherwise.
+// fixed kernel for the pair of lengths, longer ones on MultiplyOnBasecase.
+// Returns false, R untouched, otherwise.
 template <std::size_t N>
 bool MultiplyShort(const TBigNum& a, const TBigNum& b, std::array<std::uint32_t, N>& r,
                    const detail::ShortProductTable<N>& fixed) {
@@ -97,15 +111,11 @@ bool MultiplyShort(const TBigNum& a, const TBigNum& b, std::array<std::uint32_t,
             fixed[an - 1][bn - 1](a.data() + 1, b.data() + 1, r);
         else
             fixed[bn - 1][an - 1](b.data() + 1, a.data() + 1, r);
-        return true;
+    } else if (an >= bn) {
+        MultiplyOnBasecase(a.data() + 1, an, b.data() + 1, bn, r);
+    } else {
+        MultiplyOnBasecase(b.data() + 1, bn, a.data() + 1, an, r);
     }
-    detail::ClearRecordWords(r, an + bn);  // from limb 2 (an + bn) up
-    const Word top = an >= bn
-                         ? detail::MulBasecase(r.data() + 1, a.data() + 1, an, b.data() + 1, bn)
-                         : detail::MulBasecase(r.data() + 1, b.data() + 1, bn, a.data() + 1, an);
-    // Below a zero top word, the words read back as the basecase wrote them
-    // (whole words at the same addresses: the stores forward to the loads).
-    r[0] = detail::ProductCount(r, an + bn, top);
     return true;
 }
 
