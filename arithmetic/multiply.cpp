@@ -107,10 +107,12 @@ bool MultiplyShort(const TBigNum& a, const TBigNum& b, std::array<std::uint32_t,
     const int an = static_cast<int>((a[0] + 1) / 2), bn = static_cast<int>((b[0] + 1) / 2);
     if (!OnBasecase(an, bn)) return false;
     if (an <= detail::kShortProductWords && bn <= detail::kShortProductWords) {
+        const auto row = static_cast<std::size_t>(an - 1),
+                   column = static_cast<std::size_t>(bn - 1);
         if (an >= bn)
-            fixed[an - 1][bn - 1](a.data() + 1, b.data() + 1, r);
+            fixed[row][column](a.data() + 1, b.data() + 1, r);
         else
-            fixed[bn - 1][an - 1](b.data() + 1, a.data() + 1, r);
+            fixed[column][row](b.data() + 1, a.data() + 1, r);
     } else if (an >= bn) {
         MultiplyOnBasecase(a.data() + 1, an, b.data() + 1, bn, r);
     } else {
