@@ -75,7 +75,7 @@ __attribute__((noinline)) void MultiplyTiny(const TBigNum& a, const TBigNum& b,
     if (last == 0) last = p2, words = 3;
     if (last == 0) last = p1, words = 2;
     if (last == 0) last = p0, words = 1;
-    detail::ClearRecordWords(r, 4);  // from limb 8 up
+    detail::ClearRecordTail<4>(r);  // from limb 8 up
     const Word product[4] = {p0, p1, p2, p3};
     for (int k = 0; k < 4; ++k) std::memcpy(r.data() + 1 + 2 * k, &product[k], sizeof(Word));
     r[0] = 2 * words - ((last >> 32) == 0 ? 1 : 0);
@@ -151,13 +151,15 @@ __attribute__((noinline)) void MulShortLong(const TBigNum& a, const TBigNum& b, 
 }  // namespace
 
 void MulProduct(const TBigNum& a, const TBigNum& b, const TBigNum&, TBigProduct& p) {
+    if (MultiplyShort(a, b, p, detail::kShortProducts)) return;
     if (a[0] <= kTinyLimbs && b[0] <= kTinyLimbs) return MultiplyTiny(a, b, p);
-    if (!MultiplyShort(a, b, p, detail::kShortProducts)) MulProductLong(a, b, p);
+    MulProductLong(a, b, p);
 }
 
 void MulShort(const TBigNum& a, const TBigNum& b, const TBigNum&, TBigNum& p) {
+    if (MultiplyShort(a, b, p, detail::kShortNumProducts)) return;
     if (a[0] <= kTinyLimbs && b[0] <= kTinyLimbs) return MultiplyTiny(a, b, p);
-    if (!MultiplyShort(a, b, p, detail::kShortNumProducts)) MulShortLong(a, b, p);
+    MulShortLong(a, b, p);
 }
 
 }  // namespace arifmetic

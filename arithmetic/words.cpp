@@ -336,7 +336,7 @@ __attribute__((noinline)) Word BasecaseLoop(unsigned char* p, const unsigned cha
 template <int n, int bn, std::size_t N>
 __attribute__((flatten)) void ShortProduct(const void* x, const void* y,
                                            std::array<std::uint32_t, N>& r) {
-    ClearRecordWords(r, n + bn);  // from limb 2 (n + bn) up
+    ClearRecordTail<n + bn>(r);  // from limb 2 (n + bn) up
     auto* const p = reinterpret_cast<unsigned char*>(r.data() + 1);
     const auto* const a = static_cast<const unsigned char*>(x);
     const auto* const b = static_cast<const unsigned char*>(y);

@@ -190,6 +190,45 @@ inline void ClearRecordWords(std::array<std::uint32_t, N>& r, int from) {
     }
 }
 
+// Words [from, N / 2) of r <- 0 as ClearRecordWords does, for a tail of
+// at least 128 bytes known when compiled, on the AVX path in 32-byte stores
+// that stay inside a cache line where they can: one at the tail's start,
+// aligned ones from the next 32-byte boundary, two ending at the record's
+// end. Registers: p the tail's start, q its next 32-byte boundary, end the
+// record's end; ymm0 zero. Other tails and paths on ClearRecordWords.
+template <int from, std::size_t N>
+inline void ClearRecordTail(std::array<std::uint32_t, N>& r) {
+    constexpr int kLength = static_cast<int>(4 * N) - 8 * from;
+    if constexpr (kLength >= 128) {
+        if (gRecordStores == TRecordStores::Avx) {
+            auto* const p = reinterpret_cast<unsigned char*>(r.data() + 2 * from);
+            auto* const end = reinterpret_cast<unsigned char*>(r.data() + N);
+            auto* const q = p + (32 - (reinterpret_cast<std::uintptr_t>(p) & 31));
+            // q + 32 kAligned <= p + 32 + 32 kAligned <= end, and
+            // q + 32 kAligned >= p + 1 + 32 kAligned > end - 64.
+            constexpr int kAligned = (kLength - 32) / 32;
+            // clang-format off
+            __asm__ volatile(
+                "vpxor %%xmm0, %%xmm0, %%xmm0\n\t"
+                "vmovdqu %%ymm0, (%[p])\n\t"
+                ".set .Lbigcalc_t, 0\n\t"
+                ".rept %c[aligned]\n\t"
+                "vmovdqa %%ymm0, 32 * .Lbigcalc_t(%[q])\n\t"
+                ".set .Lbigcalc_t, .Lbigcalc_t + 1\n\t"
+                ".endr\n\t"
+                "vmovdqu %%ymm0, -64(%[end])\n\t"
+                "vmovdqu %%ymm0, -32(%[end])\n\t"
+                "vzeroupper"
+                : "+m"(r)
+                : [p] "r"(p), [q] "r"(q), [end] "r"(end), [aligned] "i"(kAligned)
+                : "xmm0");
+            // clang-format on
+            return;
+        }
+    }
+    ClearRecordWords(r, from);
+}
+
 // The count in limbs of a product of `words` words whose top word is `top`,
 // its words in r from limb 1 (the top word read back only when zero).
 template <std::size_t N>

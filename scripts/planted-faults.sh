@@ -93,6 +93,8 @@ two-word-division-wrong-size	arithmetic/words.cpp	"if (bn == 2 && gUseDivisionKe
 short-product-count	arithmetic/words.h	"while (top == 0 && words > 1) {"	"while (false && top == 0 && words > 1) { /* planted: the product's top word taken for non-zero */"
 short-fixed-first-carry-dropped	arithmetic/words.cpp	"    \"adc $0, %[\" hi \"]\""	"    \"add $0, %[\" hi \"]\" /* planted: the first row's top word misses the carry chain's last carry */"
 short-fixed-wrong-size	arithmetic/multiply.cpp	"fixed[row][column](a.data() + 1, b.data() + 1, r);"	"fixed[row][column - (an == 5 && bn == 4)](a.data() + 1, b.data() + 1, r); /* planted: 5 x 4 words on the kernel for 5 x 3 */"
+record-tail-row-dropped	arithmetic/words.h	"constexpr int kAligned = (kLength - 32) / 32;"	"constexpr int kAligned = (kLength - 32) / 32 - 1; /* planted: one aligned row fewer */"
+short-fixed-tail-short	arithmetic/words.cpp	"ClearRecordTail<n + bn>(r);"	"ClearRecordTail<n + bn + (n == 5 && bn == 4)>(r); /* planted: the 5 x 4 product's tail cleared from one word too far up */"
 tiny-product-carry-dropped	arithmetic/multiply.cpp	"const DWord top = (mid >> 64) + (cross0 >> 64)"	"const DWord top = (cross0 >> 64) /* planted: the carry out of the middle word dropped */"
 tiny-product-wrong-length	arithmetic/multiply.cpp	"constexpr std::uint32_t kTinyLimbs = 4;"	"constexpr std::uint32_t kTinyLimbs = 5; /* planted: 5-limb operands on the two-word product */"
 submod-onepass-carry-dropped	arithmetic/addsub.cpp	"detail::RecordWord(c, n - 1) + carry;"	"detail::RecordWord(c, n - 1); /* planted: the kernel's carry into the last word dropped */"
@@ -158,6 +160,8 @@ describe() {
         add-back-top-carry-dropped) echo "division kernels: the add-back loses the carry into the top two words" ;;
         short-fixed-first-carry-dropped) echo "short products, mulx rows (fixed kernels and loops): the first row's top word misses the carry chain's last carry" ;;
         short-fixed-wrong-size) echo "short products, fixed kernels: 5 x 4 words sent to the kernel built for 5 x 3" ;;
+        record-tail-row-dropped) echo "record stores, AVX, fixed-length tails: one aligned 32-byte row fewer" ;;
+        short-fixed-tail-short) echo "short products, fixed kernels: the 5 x 4 product's tail cleared from one word too far up" ;;
         short-product-count) echo "MulProduct, MulShort on short operands: the count taken from the top word even when it is zero" ;;
         tiny-product-carry-dropped) echo "MulProduct, MulShort on operands of up to 4 limbs: the carry out of the middle product word dropped" ;;
         tiny-product-wrong-length) echo "MulProduct, MulShort on operands of up to 4 limbs: a 5-limb operand taken as two words" ;;
@@ -175,6 +179,7 @@ needs() {
     case $1 in
         ifma-*) echo avx512ifma ;;
         basecase-* | short-product-count | short-fixed-*) echo adx ;;
+        record-tail-row-dropped) echo avx ;;
         mont-adx-* | addmod-onepass-* | addmod-fixed-* | submod-onepass-*) echo adx ;;
         store-tail-short-avx|store-long-tail-dropped|store-path-not-chosen) echo avx ;;
         compare-avx2-* | compare-path-not-chosen) echo avx2 ;;

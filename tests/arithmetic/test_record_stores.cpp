@@ -7,7 +7,10 @@
 // tail untouched, every tail word zero, nothing past the record written.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gmp_oracle.h"
@@ -76,6 +79,53 @@ TEST(RecordStores, ClearRecordWordsClearsEveryTailOfANumber) {
 TEST(RecordStores, ClearRecordWordsClearsEveryTailOfAProduct) {
     TRandom rnd("clear product tails");
     ExpectEveryTailCleared<TBigProduct>(rnd);
+}
+
+// ClearRecordTail<from> (the fixed-length tails of the short products, in
+// 32-byte rows aligned from the tail's next 32-byte boundary) for every
+// `from` of the record type, with the record at each 4-byte offset from a
+// 32-byte boundary: limbs 0..2 from - 1 as they were, the rest zero, the 8
+// limbs on either side of the record untouched.
+template <class TRecord, int from>
+void ExpectFixedTailCleared(TRandom& rnd, const std::string& path) {
+    constexpr std::size_t kLimbs = std::tuple_size_v<TRecord>;
+    for (std::size_t offset = 0; offset < 8; ++offset) {
+        SCOPED_TRACE(path + ", record at " + std::to_string(4 * offset) +
+                     " bytes past a 32-byte boundary, record words from " + std::to_string(from));
+        alignas(32) std::array<std::uint32_t, kLimbs + 24> buffer;
+        for (std::uint32_t& x : buffer) x = rnd.Word() | 1;
+        auto* const rec = new (buffer.data() + 8 + offset) TRecord;
+        for (std::size_t k = 0; k < kLimbs; ++k) (*rec)[k] = buffer[8 + offset + k];
+        auto want = buffer;
+        std::fill(want.begin() + static_cast<std::ptrdiff_t>(8 + offset + 2 * from),
+                  want.begin() + static_cast<std::ptrdiff_t>(8 + offset + kLimbs), 0u);
+        arifmetic::detail::ClearRecordTail<from>(*rec);
+        std::array<std::uint32_t, kLimbs + 24> got = buffer;
+        for (std::size_t k = 0; k < kLimbs; ++k) got[8 + offset + k] = (*rec)[k];
+        ASSERT_EQ(got, want);
+    }
+}
+
+template <class TRecord>
+void ExpectEveryFixedTailCleared(TRandom& rnd) {
+    constexpr int kWords = static_cast<int>(std::tuple_size_v<TRecord>) / 2;
+    for (const TRecordStores stores : StoreChoices()) {
+        const bigcalc::support::TScopedChoice choice(arifmetic::detail::gRecordStores, stores);
+        [&]<int... k>(std::integer_sequence<int, k...>) {
+            (ExpectFixedTailCleared<TRecord, k + 1>(rnd, StoresName(stores)), ...);
+        }
+        (std::make_integer_sequence<int, kWords>{});
+    }
+}
+
+TEST(RecordStores, ClearRecordTailClearsEveryTailOfANumber) {
+    TRandom rnd("fixed number tails");
+    ExpectEveryFixedTailCleared<TBigNum>(rnd);
+}
+
+TEST(RecordStores, ClearRecordTailClearsEveryTailOfAProduct) {
+    TRandom rnd("fixed product tails");
+    ExpectEveryFixedTailCleared<TBigProduct>(rnd);
 }
 
 // StoreLimbs for every count of the record type (odd counts end on a lone
