@@ -48,10 +48,11 @@ int Multiply(const TBigNum& a, const TBigNum& b, Word* p) {
 constexpr std::uint32_t kTinyLimbs = 4;
 
 // R <- A * B for operands of at most kTinyLimbs limbs (two words), in
-// registers, in portable C++ on every path: the four products of their
-// words (a word above an operand's count is zero), the count from the top
-// non-zero product word, the tail cleared by fixed stores, the product's
-// four words stored whole. No call.
+// registers, in portable C++: the short products where the mulx kernels
+// are not chosen. The four products of their words (a word above an
+// operand's count is zero), the count from the top non-zero product word,
+// the tail cleared by fixed stores, the product's four words stored whole.
+// (Apart, so that the dispatch to the fixed kernels saves no registers.)
 template <std::size_t N>
 __attribute__((noinline)) void MultiplyTiny(const TBigNum& a, const TBigNum& b,
                                             std::array<std::uint32_t, N>& r) {
