@@ -578,7 +578,10 @@ void InverseModPowerOfTwo(const Word* m, int mn, int k, Word* y) {
 
 }  // namespace
 
-void MulMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& out) {
+// Flattened as DivMod is: the record loads, the tail clearing, the store
+// of the result and the reduction's helpers compiled into it.
+__attribute__((flatten)) void MulMod(const TBigNum& a, const TBigNum& b, const TBigNum& c,
+                                     TBigNum& out) {
     if (IsZero(c)) throw EBigNum(TRefusal::ZeroDivisor);
     Word x[detail::kProductWords], m[kW], r[kW];  // the product stays in words
     const int xn = detail::Significant(x, detail::MultiplyRecords(a, b, x));
