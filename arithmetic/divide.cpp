@@ -2,6 +2,7 @@
 // reduction of a product. Both divide in 64-bit words (detail::DivRemN).
 #include <bit>
 #include <cassert>
+#include <cstring>
 
 #include "arifmetic.h"
 #include "limbs.h"
@@ -24,27 +25,58 @@ void ShiftLeftInPlace(int s, TBigNum& n) {
 __attribute__((flatten)) void DivMod(const TBigNum& a, TBigNum& b, TBigNum& q, TBigNum& r) {
     if (IsZero(b)) throw EBigNum(TRefusal::ZeroDivisor);
     assert(b[b[0]] != 0);
+    const int yn = static_cast<int>((b[0] + 1) / 2);
+    const int xn = static_cast<int>((a[0] + 1) / 2);
+    if (xn >= yn && a[a[0]] != 0 &&
+        (yn >= 2 || (detail::gUseDivisionKernels && xn == detail::kHardwareDivisionWords))) {
+        // A's top limb non-zero, and a divisor of two words and more or a
+        // two-word dividend by one word (one by one is quicker below): A
+        // and B loaded shifted (a one-word divisor is not), the quotient's
+        // digits stored into Q as they come, the remainder shifted back as
+        // it is stored into R. No pass copies them.
+        const int s = yn == 1 ? 0 : std::countl_zero(detail::TopWord(b));
+        Word u[detail::kNumWords + 1], v[detail::kNumWords];
+        detail::LoadShiftedWords(b, s, v);
+        u[xn] = detail::LoadShiftedWords(a, s, u);
+        // A and B are read: the records' tails are cleared while dividing.
+        const int qn = xn - yn + 1;
+        detail::ClearAboveWords(q, qn);
+        detail::ClearAboveWords(r, yn);
+        auto* const digits = reinterpret_cast<unsigned char*>(q.data() + 1);
+        if (yn == 1) {
+            u[0] = detail::DivideByWordHardware(digits, u, xn, v[0]);
+        } else if (yn == 2 && detail::gUseDivisionKernels) {
+            detail::DivideNormalisedByTwoWords(digits, u, xn, v);
+        } else {
+            detail::DivideNormalised(digits, u, xn, v, yn);
+        }
+        Word top;
+        std::memcpy(&top, digits + 8 * (qn - 1), sizeof top);
+        q[0] = detail::ProductCount(q, qn, top);
+        detail::FinishShiftedWords(u, yn, s, r);
+        return;
+    }
     Word x[detail::kNumWords], y[detail::kNumWords];
-    const int xn = detail::LoadWords(a, x);
-    const int yn = detail::LoadWords(b, y);
-    if (xn < yn) {  // A < B; R first, since Q may be A's record
+    const int xw = detail::LoadWords(a, x);
+    const int yw = detail::LoadWords(b, y);
+    if (xw < yw) {  // A < B; R first, since Q may be A's record
         r = a;
         detail::SetZero(q);
         return;
     }
     // A and B are read: the records' tails are cleared while dividing.
-    const int qn = xn - yn + 1;
+    const int qn = xw - yw + 1;
     detail::ClearAboveWords(q, qn);
-    detail::ClearAboveWords(r, yn);
+    detail::ClearAboveWords(r, yw);
     Word qw[detail::kNumWords], rw[detail::kNumWords];
-    if (xn == 1) {  // one word by one: the quotient and remainder of C++
+    if (xw == 1) {  // one word by one: the quotient and remainder of C++
         qw[0] = x[0] / y[0];
         rw[0] = x[0] % y[0];
     } else {
-        detail::DivRemN(qw, rw, x, xn, y, yn);
+        detail::DivRemN(qw, rw, x, xw, y, yw);
     }
     detail::FinishWords(qw, qn, q);
-    detail::FinishWords(rw, yn, r);
+    detail::FinishWords(rw, yw, r);
 }
 
 void ReduceProduct(TBigProduct& u, const TBigNum& v, int s) {

@@ -585,6 +585,20 @@ __attribute__((flatten)) void MulMod(const TBigNum& a, const TBigNum& b, const T
     if (IsZero(c)) throw EBigNum(TRefusal::ZeroDivisor);
     Word x[detail::kProductWords], m[kW], r[kW];  // the product stays in words
     const int xn = detail::Significant(x, detail::MultiplyRecords(a, b, x));
+    const int cn = static_cast<int>((c[0] + 1) / 2);
+    if (cn >= 2 && xn >= cn && c[c[0]] != 0) {
+        // C's top limb non-zero, of two words and more: C loaded shifted,
+        // the product shifted in place (it has a word to spare above), the
+        // remainder shifted back as it is stored into Out.
+        assert(xn < detail::kProductWords);
+        const int s = std::countl_zero(detail::TopWord(c));
+        detail::LoadShiftedWords(c, s, m);
+        x[xn] = detail::NormaliseInto(x, x, xn, s);
+        detail::ClearAboveWords(out, cn);  // A, B and C are read
+        detail::DivideNormalised(nullptr, x, xn, m, cn);
+        detail::FinishShiftedWords(x, cn, s, out);
+        return;
+    }
     const int mn = detail::LoadWords(c, m);
     detail::ClearAboveWords(out, mn);  // A, B and C are read: Out's tail cleared meanwhile
     Remainder(x, xn, m, mn, r);

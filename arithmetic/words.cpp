@@ -583,44 +583,10 @@ bool gUseDivisionKernels = true;
 
 namespace {
 
-// The longest dividend, in words, that a one-word divisor divides word by
-// word with the processor's division: below it, cheaper than normalising
-// and forming a reciprocal.
-constexpr int kHardwareDivisionWords = 2;
-
-// r[0..n) <- a * 2^s mod 2^(64n), returns the bits shifted out, 0 <= s <=
-// 63, as one loop for every s (no copy call when s = 0): the bits carried
-// into a word from the one below are shifted twice, by 1 and by 63 - s.
-Word NormaliseInto(Word* r, const Word* a, int n, int s) {
-    const Word out = (a[n - 1] >> 1) >> (63 - s);
-    for (int i = n - 1; i > 0; --i) r[i] = (a[i] << s) | ((a[i - 1] >> 1) >> (63 - s));
-    r[0] = a[0] << s;
-    return out;
-}
-
 // r[0..n) <- a div 2^s, 0 <= s <= 63, the same way.
 void DenormaliseInto(Word* r, const Word* a, int n, int s) {
     for (int i = 0; i + 1 < n; ++i) r[i] = (a[i] >> s) | ((a[i + 1] << 1) << (63 - s));
     r[n - 1] = a[n - 1] >> s;
-}
-
-// q[0..an) <- a div d, returns a mod d, for any d != 0, one division of the
-// processor per word.
-Word DivideByWordHardware(Word* q, const Word* a, int an, Word d) {
-    Word rem = 0;
-    for (int j = an; j-- > 0;) {
-#if defined(__x86_64__) && defined(__GNUC__)
-        Word digit;
-        // rdx:rax = (rem, a[j]), rem < d: the quotient fits rax.
-        __asm__("divq %[d]" : "=a"(digit), "+d"(rem) : "a"(a[j]), [d] "r"(d) : "cc");
-#else
-        const DWord x = ((DWord)rem << 64) | a[j];
-        const auto digit = static_cast<Word>(x / d);
-        rem = static_cast<Word>(x % d);
-#endif
-        if (q) q[j] = digit;
-    }
-    return rem;
 }
 
 // q[0..an) <- u div d, returns u mod d, for normalised u of an + 1 words
@@ -664,13 +630,13 @@ inline Word AddBackShort(Word* r, const Word* a) {
 
 // The schoolbook division of normalised u (an + 1 words, the top bn words
 // below v) by normalised v of n >= 2 words, N = n when the loop is unrolled
-// for that length, else 0: q[0..an-n+1) <- the quotient (q may be null),
+// for that length, else 0: the quotient's an-n+1 words to q (StoreDigit),
 // u[0..n) <- the remainder. Each digit comes from the top three words of
 // the partial remainder by a three-by-two division, which leaves it exact
 // or one too large; then q v[0..n-2) is taken from the words below.
 template <int N>
-__attribute__((noinline)) void DivideSchoolbook3By2(Word* q, Word* u, int an, const Word* v,
-                                                    int n) {
+__attribute__((noinline)) void DivideSchoolbook3By2(unsigned char* q, Word* u, int an,
+                                                    const Word* v, int n) {
     if constexpr (N > 0) n = N;
     const Reciprocal2 rec(v[n - 1], v[n - 2]);
     const DWord divisorTop = ((DWord)rec.d1 << 64) | rec.d0;
@@ -710,7 +676,7 @@ __attribute__((noinline)) void DivideSchoolbook3By2(Word* q, Word* u, int an, co
             w[n - 1] = static_cast<Word>(rest >> 64);
         }
         top = w[n - 1];
-        if (q) q[j] = digit;
+        StoreDigit(q, j, digit);
     }
 }
 
@@ -741,7 +707,7 @@ void DivideByTwoWords(Word* q, Word* r, const Word* a, int an, const Word* b) {
 // the divisor's length up to 6 words; from 7 words the general loop, on the
 // shared rows (their mulx blocks): at 8 words both measured the same here,
 // at 6 words the unrolled loop some 10-20% faster.
-void DivideSchoolbook3By2(Word* q, Word* u, int an, const Word* v, int n) {
+void DivideSchoolbook3By2(unsigned char* q, Word* u, int an, const Word* v, int n) {
     switch (n) {
         case 3: return DivideSchoolbook3By2<3>(q, u, an, v, n);
         case 4: return DivideSchoolbook3By2<4>(q, u, an, v, n);
@@ -755,7 +721,7 @@ void DivideSchoolbook3By2(Word* q, Word* u, int an, const Word* v, int n) {
 // a trial digit from two words by one, refined with the next word (Knuth,
 // TAOCP vol. 2, 4.3.1, D3), and the shared rows: the loop any divisor can
 // take.
-void DivideSchoolbook2By1(Word* q, Word* u, int an, const Word* v, int n) {
+void DivideSchoolbook2By1(unsigned char* q, Word* u, int an, const Word* v, int n) {
     const Reciprocal rec(v[n - 1]);
     const Word vt = v[n - 1];
     const Word vn = v[n - 2];
@@ -780,7 +746,7 @@ void DivideSchoolbook2By1(Word* q, Word* u, int an, const Word* v, int n) {
             --qhat;
             u[j + n] += AddN(u + j, u + j, v, n);
         }
-        if (q) q[j] = qhat;
+        StoreDigit(q, j, qhat);
     }
 }
 
@@ -790,7 +756,7 @@ void DivRemN(Word* q, Word* r, const Word* a, int an, const Word* b, int bn) {
     assert(an >= bn && bn >= 1 && b[bn - 1] != 0);
     assert(an <= kProductWords + 1 && bn <= kNumWords);
     if (bn == 1 && gUseDivisionKernels && an <= kHardwareDivisionWords) {
-        r[0] = DivideByWordHardware(q, a, an, b[0]);
+        r[0] = DivideByWordHardware(reinterpret_cast<unsigned char*>(q), a, an, b[0]);
         return;
     }
     if (bn == 2 && gUseDivisionKernels) return DivideByTwoWords(q, r, a, an, b);
@@ -812,12 +778,16 @@ void DivRemN(Word* q, Word* r, const Word* a, int an, const Word* b, int bn) {
         r[0] = DivideByWord(q, u, an, v[0]) >> s;
         return;
     }
-    if (gUseDivisionKernels) {
-        DivideSchoolbook3By2(q, u, an, v, bn);
-    } else {
-        DivideSchoolbook2By1(q, u, an, v, bn);
-    }
+    DivideNormalised(reinterpret_cast<unsigned char*>(q), u, an, v, bn);
     DenormaliseInto(r, u, bn, s);
+}
+
+void DivideNormalised(unsigned char* q, Word* u, int an, const Word* v, int n) {
+    assert(n >= 2 && an >= n && (v[n - 1] >> 63) == 1);
+    assert(an <= kProductWords + 1 && n <= kNumWords);
+    if (!gUseDivisionKernels) return DivideSchoolbook2By1(q, u, an, v, n);
+    if (n == 2) return DivideNormalisedByTwoWords(q, u, an, v);
+    DivideSchoolbook3By2(q, u, an, v, n);
 }
 
 }  // namespace arifmetic::detail

@@ -63,6 +63,42 @@ int LoadWords(const std::array<std::uint32_t, N>& r, Word* w) {
     return words;
 }
 
+// The top word of a record's value: limbs count - 1 and count, or the lone
+// limb count when the count is odd.
+template <std::size_t N>
+inline Word TopWord(const std::array<std::uint32_t, N>& r) {
+    const std::uint32_t count = r[0];
+    assert(count >= 1 && count < N);
+    if (count & 1) return r[count];
+    Word w;
+    std::memcpy(&w, r.data() + count - 1, sizeof w);
+    return w;
+}
+
+// w[0..n) <- limbs 1..count of r shifted left by s bits, 0 <= s <= 63,
+// n = (count + 1) / 2; returns the bits shifted out of the top word. The
+// load and the normalising shift of a division in one pass from the top
+// down, each word read once from the record (8-byte loads through memcpy, a
+// lone top limb on its own).
+template <std::size_t N>
+Word LoadShiftedWords(const std::array<std::uint32_t, N>& r, int s, Word* w) {
+    const int n = static_cast<int>((r[0] + 1) / 2);
+    const auto* const p = reinterpret_cast<const unsigned char*>(r.data() + 1);
+    // The bits of x that a shift left by s moves into the next word (none
+    // for s = 0): x shifted right twice, by 1 and by 63 - s.
+    const auto carried = [s](Word x) { return (x >> 1) >> (63 - s); };
+    Word high = TopWord(r);
+    const Word out = carried(high);
+    for (int i = n - 1; i > 0; --i) {
+        Word low;
+        std::memcpy(&low, p + 8 * (i - 1), sizeof low);
+        w[i] = (high << s) | carried(low);
+        high = low;
+    }
+    w[0] = high << s;
+    return out;
+}
+
 // w[from..to) <- 0.
 inline void ClearWords(Word* w, int from, int to) {
     if (to > from) std::memset(w + from, 0, static_cast<std::size_t>(to - from) * sizeof(Word));
@@ -299,6 +335,39 @@ void FinishWords(const Word* w, int words, std::array<std::uint32_t, N>& r) {
     r[0] = LimbCount(w, words);
 }
 
+// r <- u[0..words) div 2^s, 0 <= s <= 63, and the count of that value: the
+// denormalising shift of a division's remainder and its store in one pass.
+// The value must fit `words` words, 1 <= words <= N / 2 (a word reaching
+// limb N is stored as its low limb, as FinishWords does); r's limbs above
+// are left to ClearAboveWords.
+template <std::size_t N>
+void FinishShiftedWords(const Word* u, int words, int s, std::array<std::uint32_t, N>& r) {
+    assert(words >= 1 && 2 * static_cast<std::size_t>(words) <= N);
+    auto* const p = reinterpret_cast<unsigned char*>(r.data() + 1);
+    int top = 0;  // the highest non-zero word so far, and its value
+    Word topWord = 0;
+    for (int i = 0; i + 1 < words; ++i) {
+        const Word w = (u[i] >> s) | ((u[i + 1] << 1) << (63 - s));
+        std::memcpy(p + 8 * i, &w, sizeof w);
+        if (w != 0) {
+            top = i;
+            topWord = w;
+        }
+    }
+    const Word last = u[words - 1] >> s;
+    if (2 * static_cast<std::size_t>(words) < N) {
+        std::memcpy(p + 8 * (words - 1), &last, sizeof last);
+    } else {
+        assert((last >> 32) == 0);
+        r[N - 1] = static_cast<std::uint32_t>(last);
+    }
+    if (last != 0) {
+        top = words - 1;
+        topWord = last;
+    }
+    r[0] = static_cast<std::uint32_t>(2 * top + 2 - ((topWord >> 32) == 0 ? 1 : 0));
+}
+
 // ---- Linear kernels ----
 
 // r <- a + b over n words (n may be 0); returns the carry.
@@ -465,10 +534,82 @@ inline Word Div3By2(Word u2, Word u1, Word u0, const Reciprocal2& rec, Word& r1,
     return q;
 }
 
+// Digit j of a quotient whose low word is at q (at any alignment, a
+// record's limb 1 will do), unless q is null.
+inline void StoreDigit(unsigned char* q, int j, Word digit) {
+    if (q) std::memcpy(q + 8 * j, &digit, sizeof digit);
+}
+
+// r[0..n) <- a * 2^s mod 2^(64n), returns the bits shifted out, 0 <= s <=
+// 63, as one loop for every s (no copy call when s = 0): the bits carried
+// into a word from the one below are shifted twice, by 1 and by 63 - s. r
+// may be a (the words are taken from the top down).
+inline Word NormaliseInto(Word* r, const Word* a, int n, int s) {
+    const Word out = (a[n - 1] >> 1) >> (63 - s);
+    for (int i = n - 1; i > 0; --i) r[i] = (a[i] << s) | ((a[i - 1] >> 1) >> (63 - s));
+    r[0] = a[0] << s;
+    return out;
+}
+
+// The longest dividend, in words, that a one-word divisor divides word by
+// word with the processor's division: below it, cheaper than normalising
+// and forming a reciprocal.
+constexpr int kHardwareDivisionWords = 2;
+
+// The quotient's an words of a div d to q (StoreDigit), returns a mod d,
+// for any d != 0: one division of the processor per word.
+inline Word DivideByWordHardware(unsigned char* q, const Word* a, int an, Word d) {
+    Word rem = 0;
+    for (int j = an; j-- > 0;) {
+#if defined(__x86_64__) && defined(__GNUC__)
+        Word digit;
+        // rdx:rax = (rem, a[j]), rem < d: the quotient fits rax.
+        __asm__("divq %[d]" : "=a"(digit), "+d"(rem) : "a"(a[j]), [d] "r"(d) : "cc");
+#else
+        const DWord x = ((DWord)rem << 64) | a[j];
+        const auto digit = static_cast<Word>(x / d);
+        rem = static_cast<Word>(x % d);
+#endif
+        StoreDigit(q, j, digit);
+    }
+    return rem;
+}
+
+// The schoolbook division by a two-word divisor on u (an + 1 words, an >=
+// 2) and v normalised already, one three-by-two division a digit, the
+// remainder in two registers: the quotient's an - 1 words to q
+// (StoreDigit), u[0..2) <- the remainder, still shifted. Inline, for
+// DivMod's short divisions.
+inline void DivideNormalisedByTwoWords(unsigned char* q, Word* u, int an, const Word* v) {
+    const Reciprocal2 rec(v[1], v[0]);
+    Word r1 = u[an], r0 = u[an - 1];
+#if defined(__GNUC__)
+    // Two words each in a register of its own: else g++ may load the pair
+    // as one 16-byte vector (its stores, 8 bytes each, then forward to it
+    // no more: a stall on the digits' chain) to match the stores below.
+    __asm__("" : "+r"(r1), "+r"(r0));
+#endif
+    for (int j = an - 2; j >= 0; --j) StoreDigit(q, j, Div3By2(r1, r0, u[j], rec, r1, r0));
+#if defined(__GNUC__)
+    __asm__("" : "+r"(r1), "+r"(r0));
+#endif
+    u[0] = r0;
+    u[1] = r1;
+}
+
 // q[0..an-bn+1) <- a div b, r[0..bn) <- a mod b, for an >= bn and b's top
 // word non-zero; an <= kProductWords + 1, bn <= kNumWords. q may be null
 // when only the remainder is wanted. No output may overlap an input.
 void DivRemN(Word* q, Word* r, const Word* a, int an, const Word* b, int bn);
+
+// The division loops of DivRemN on operands normalised already: the
+// quotient's an - n + 1 words to q (the address of its low word at any
+// alignment, a record's limb 1 will do; or null), u[0..n) <- the remainder,
+// still shifted, for u of an + 1 words whose top n words are below v, and
+// v of n >= 2 words with its highest bit set; an <= kProductWords + 1. For
+// callers that load and store their operands shifted (DivMod,
+// ReduceProduct), so that no pass copies them.
+void DivideNormalised(unsigned char* q, Word* u, int an, const Word* v, int n);
 
 // Whether DivRemN runs its division kernels (hardware division for short
 // one-word cases, three-by-two trial digits, loops unrolled per divisor
