@@ -37,6 +37,11 @@ __attribute__((flatten)) void DivMod(const TBigNum& a, TBigNum& b, TBigNum& q, T
         const int s = yn == 1 ? 0 : std::countl_zero(detail::TopWord(b));
         Word u[detail::kNumWords + 1], v[detail::kNumWords];
         detail::LoadShiftedWords(b, s, v);
+        // The two-word loop's word reciprocal before A is loaded: its
+        // division runs while A is read and the tails are cleared.
+        const bool twoWords = yn == 2 && detail::gUseDivisionKernels;
+        Word inverse = 0;
+        if (twoWords) inverse = detail::ReciprocalWord(v[1]);
         u[xn] = detail::LoadShiftedWords(a, s, u);
         // A and B are read: the records' tails are cleared while dividing.
         const int qn = xn - yn + 1;
@@ -45,8 +50,9 @@ __attribute__((flatten)) void DivMod(const TBigNum& a, TBigNum& b, TBigNum& q, T
         auto* const digits = reinterpret_cast<unsigned char*>(q.data() + 1);
         if (yn == 1) {
             u[0] = detail::DivideByWordHardware(digits, u, xn, v[0]);
-        } else if (yn == 2 && detail::gUseDivisionKernels) {
-            detail::DivideNormalisedByTwoWords(digits, u, xn, v);
+        } else if (twoWords) {
+            detail::DivideNormalisedByTwoWords(digits, u, xn,
+                                               detail::Reciprocal2(v[1], v[0], inverse));
         } else {
             detail::DivideNormalised(digits, u, xn, v, yn);
         }

@@ -786,7 +786,7 @@ void DivideNormalised(unsigned char* q, Word* u, int an, const Word* v, int n) {
     assert(n >= 2 && an >= n && (v[n - 1] >> 63) == 1);
     assert(an <= kProductWords + 1 && n <= kNumWords);
     if (!gUseDivisionKernels) return DivideSchoolbook2By1(q, u, an, v, n);
-    if (n == 2) return DivideNormalisedByTwoWords(q, u, an, v);
+    if (n == 2) return DivideNormalisedByTwoWords(q, u, an, Reciprocal2(v[1], v[0]));
     DivideSchoolbook3By2(q, u, an, v, n);
 }
 

@@ -491,7 +491,9 @@ inline Word Div2By1(Word u1, Word u0, const Reciprocal& rec, Word& q) {
 // the contribution of d0.
 struct Reciprocal2 {
     Word d1, d0, v;
-    Reciprocal2(Word high, Word low) : d1(high), d0(low), v(ReciprocalWord(high)) {
+    Reciprocal2(Word high, Word low) : Reciprocal2(high, low, ReciprocalWord(high)) {}
+    // The same from ReciprocalWord(high), found beforehand.
+    Reciprocal2(Word high, Word low, Word inverse) : d1(high), d0(low), v(inverse) {
         Word p = d1 * v + d0;  // the low word of (d1, 0) (2^64 + v) + d0, and so on
         if (p < d0) {          // d0 carried out of p: v one (or two) too large
             --v;
@@ -575,13 +577,12 @@ inline Word DivideByWordHardware(unsigned char* q, const Word* a, int an, Word d
     return rem;
 }
 
-// The schoolbook division by a two-word divisor on u (an + 1 words, an >=
-// 2) and v normalised already, one three-by-two division a digit, the
-// remainder in two registers: the quotient's an - 1 words to q
-// (StoreDigit), u[0..2) <- the remainder, still shifted. Inline, for
-// DivMod's short divisions.
-inline void DivideNormalisedByTwoWords(unsigned char* q, Word* u, int an, const Word* v) {
-    const Reciprocal2 rec(v[1], v[0]);
+// The schoolbook division by a two-word divisor v on u (an + 1 words, an
+// >= 2), both normalised already (rec holds v and its reciprocal), one
+// three-by-two division a digit, the remainder in two registers: the
+// quotient's an - 1 words to q (StoreDigit), u[0..2) <- the remainder,
+// still shifted. Inline, for DivMod's short divisions.
+inline void DivideNormalisedByTwoWords(unsigned char* q, Word* u, int an, const Reciprocal2& rec) {
     Word r1 = u[an], r0 = u[an - 1];
 #if defined(__GNUC__)
     // Two words each in a register of its own: else g++ may load the pair

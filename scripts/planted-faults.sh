@@ -90,6 +90,11 @@ hardware-division-wide-divisor	arithmetic/words.cpp	"if (bn == 1 && gUseDivision
 add-back-top-carry-dropped	arithmetic/words.cpp	"rest += divisorTop + carry;"	"rest += divisorTop; /* planted: the add-back's carry into the top two words dropped */"
 two-word-division-carry-dropped	arithmetic/words.cpp	"const Word digit = Div3By2(r1, r0, (a[j] << s) | carried(a[j - 1]), rec, r1, r0);"	"const Word digit = Div3By2(r1, r0, a[j] << s, rec, r1, r0); /* planted: the bits shifted in from the word below dropped */"
 two-word-division-wrong-size	arithmetic/words.cpp	"if (bn == 2 && gUseDivisionKernels) return DivideByTwoWords(q, r, a, an, b);"	"if ((bn == 2 || bn == 3) && gUseDivisionKernels) return DivideByTwoWords(q, r, a, an, b); /* planted: three-word divisors on the two-word kernel */"
+shifted-load-carry-dropped	arithmetic/words.h	"        w[i] = (high << s) | carried(low);"	"        w[i] = high << s; /* planted: the bits shifted in from the word below dropped */"
+shifted-store-carry-dropped	arithmetic/words.h	"const Word w = (u[i] >> s) | ((u[i + 1] << 1) << (63 - s));"	"const Word w = u[i] >> s; /* planted: the bits shifted back from the word above dropped */"
+normalised-two-word-remainder-dropped	arithmetic/words.h	"StoreDigit(q, j, Div3By2(r1, r0, u[j], rec, r1, r0));"	"StoreDigit(q, j, Div3By2(0, r0, u[j], rec, r1, r0)); /* planted: the remainder's top word dropped between digits */"
+divmod-two-word-wrong-size	arithmetic/divide.cpp	"const bool twoWords = yn == 2 && detail::gUseDivisionKernels;"	"const bool twoWords = (yn == 2 || yn == 3) && detail::gUseDivisionKernels; /* planted: three-word divisors on the two-word loop */"
+normalised-dispatch-wrong-size	arithmetic/words.cpp	"if (n == 2) return DivideNormalisedByTwoWords(q, u, an, Reciprocal2(v[1], v[0]));"	"if (n == 2 || n == 3) return DivideNormalisedByTwoWords(q, u, an, Reciprocal2(v[1], v[0])); /* planted: three-word divisors on the two-word loop */"
 short-product-count	arithmetic/words.h	"while (top == 0 && words > 1) {"	"while (false && top == 0 && words > 1) { /* planted: the product's top word taken for non-zero */"
 short-fixed-first-carry-dropped	arithmetic/words.cpp	"    \"adc $0, %[\" hi \"]\""	"    \"add $0, %[\" hi \"]\" /* planted: the first row's top word misses the carry chain's last carry */"
 short-fixed-wrong-size	arithmetic/multiply.cpp	"fixed[row][column](a.data() + 1, b.data() + 1, r);"	"fixed[row][column - (an == 5 && bn == 4)](a.data() + 1, b.data() + 1, r); /* planted: 5 x 4 words on the kernel for 5 x 3 */"
@@ -162,6 +167,11 @@ describe() {
         short-fixed-wrong-size) echo "short products, fixed kernels: 5 x 4 words sent to the kernel built for 5 x 3" ;;
         record-tail-row-dropped) echo "record stores, AVX, fixed-length tails: one aligned 32-byte row fewer" ;;
         short-fixed-tail-short) echo "short products, fixed kernels: the 5 x 4 product's tail cleared from one word too far up" ;;
+        shifted-load-carry-dropped) echo "division, operands loaded shifted: the bits shifted into a word from the one below dropped" ;;
+        shifted-store-carry-dropped) echo "division, remainder stored shifted back: the bits shifted into a word from the one above dropped" ;;
+        normalised-two-word-remainder-dropped) echo "division, two-word loop on shifted words: the remainder's top word dropped between digits" ;;
+        divmod-two-word-wrong-size) echo "DivMod: a three-word divisor sent to the two-word loop" ;;
+        normalised-dispatch-wrong-size) echo "division on shifted words (MulMod): a three-word divisor sent to the two-word loop" ;;
         short-product-count) echo "MulProduct, MulShort on short operands: the count taken from the top word even when it is zero" ;;
         tiny-product-carry-dropped) echo "MulProduct, MulShort on operands of up to 4 limbs: the carry out of the middle product word dropped" ;;
         tiny-product-wrong-length) echo "MulProduct, MulShort on operands of up to 4 limbs: a 5-limb operand taken as two words" ;;
