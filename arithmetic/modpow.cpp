@@ -588,15 +588,17 @@ __attribute__((flatten)) void MulMod(const TBigNum& a, const TBigNum& b, const T
     const int cn = static_cast<int>((c[0] + 1) / 2);
     if (cn >= 2 && xn >= cn && c[c[0]] != 0) {
         // C's top limb non-zero, of two words and more: C loaded shifted,
-        // the product shifted in place (it has a word to spare above), the
-        // remainder shifted back as it is stored into Out.
+        // the product shifted into u, the remainder shifted back as it is
+        // stored into Out. (Shifted in place, the product made the
+        // division loop after it some 40% slower at the defaults.)
         assert(xn < detail::kProductWords);
         const int s = std::countl_zero(detail::TopWord(c));
         detail::LoadShiftedWords(c, s, m);
-        x[xn] = detail::NormaliseInto(x, x, xn, s);
+        Word u[detail::kProductWords];
+        u[xn] = detail::NormaliseInto(u, x, xn, s);
         detail::ClearAboveWords(out, cn);  // A, B and C are read
-        detail::DivideNormalised(nullptr, x, xn, m, cn);
-        detail::FinishShiftedWords(x, cn, s, out);
+        detail::DivideNormalised(nullptr, u, xn, m, cn);
+        detail::FinishShiftedWords(u, cn, s, out);
         return;
     }
     const int mn = detail::LoadWords(c, m);
