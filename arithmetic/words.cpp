@@ -491,17 +491,24 @@ Word AddOver(unsigned char* p, const Word* t, long m, long k) {
     return top;
 }
 
-// The same for kBasecaseRowWords < an <= kBasecaseWords, in two pieces:
-// a's low kBasecaseRowWords words by b into p, its high words by b into t,
-// and t added over p from that word up. (Apart, so that the short products
-// set up no frame for t.)
-__attribute__((noinline)) Word BasecaseTwoPieces(unsigned char* p, const unsigned char* x, int an,
-                                                 const unsigned char* y, int bn) {
+// The same for an > kBasecaseRowWords and bn <= kNumWords, in pieces of
+// kBasecaseRowWords words of a (the last one as short as a leaves it): the
+// first piece's product into p, each next one's into t and added over p
+// from its word up. (Apart, so that the short products set up no frame for
+// t.)
+__attribute__((noinline)) Word BasecasePieces(unsigned char* p, const unsigned char* x, int an,
+                                              const unsigned char* y, int bn) {
     constexpr int kLow = kBasecaseRowWords;
+    assert(an > kLow && bn <= kNumWords);
     BasecaseRows(p, x, kLow, y, bn);
-    Word t[2 * kBasecaseWords - kLow];
-    BasecaseRows(reinterpret_cast<unsigned char*>(t), x + 8 * kLow, an - kLow, y, bn);
-    return AddOver(p + 8 * kLow, t, bn, an - kLow);
+    Word t[kNumWords + kLow];
+    Word top = 0;
+    for (int at = kLow; at < an; at += kLow) {
+        const int width = std::min(kLow, an - at);
+        BasecaseRows(reinterpret_cast<unsigned char*>(t), x + 8 * at, width, y, bn);
+        top = AddOver(p + 8 * at, t, bn, width);
+    }
+    return top;
 }
 
 }  // namespace
@@ -512,7 +519,7 @@ Word MulBasecase(void* product, const void* a, int an, const void* b, int bn) {
     const auto* const x = static_cast<const unsigned char*>(a);
     const auto* const y = static_cast<const unsigned char*>(b);
     if (an <= kBasecaseRowWords) return BasecaseRows(p, x, an, y, bn);
-    return BasecaseTwoPieces(p, x, an, y, bn);
+    return BasecasePieces(p, x, an, y, bn);
 }
 #else
 // Elsewhere the portable rows on copies of the words (and never chosen).
@@ -537,26 +544,140 @@ const ShortProductTable<kMaxProductLimbs + 1> kShortProducts{};
 const ShortProductTable<kMaxLimbs + 1> kShortNumProducts{};
 #endif
 
+namespace {
+
+// The most words of a, past its pieces, that MulRows takes on rows of b
+// rather than on a short piece.
+constexpr int kTailRowWords = 2;
+
+// p[0..an+bn) <- a * b for 1 <= bn <= an, without Karatsuba's step: on the
+// mulx basecase (in pieces past kBasecaseWords) where it is chosen, else
+// one row per word of b.
+void MulRows(Word* p, const Word* a, int an, const Word* b, int bn) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (gUseAdx && an <= kBasecaseWords) {
+        MulBasecase(p, a, an, b, bn);
+        return;
+    }
+    if (gUseAdx && bn <= kNumWords) {
+        // The pieces of a's rounded-down words, then its last few words,
+        // when a short piece would leave them, one row of b each.
+        const int rest = an % kBasecaseRowWords, tail = rest <= kTailRowWords ? rest : 0;
+        BasecasePieces(reinterpret_cast<unsigned char*>(p),
+                       reinterpret_cast<const unsigned char*>(a), an - tail,
+                       reinterpret_cast<const unsigned char*>(b), bn);
+        for (int k = an - tail; k < an; ++k) p[k + bn] = AddMul1(p + k, b, bn, a[k]);
+        return;
+    }
+#endif
+    p[an] = Mul1(p, a, an, b[0], 0);
+    for (int i = 1; i < bn; ++i) p[i + an] = AddMul1(p + i, a, an, b[i]);
+}
+
+// r[0..h) <- |x - y| for x of h words and y of h - 1 or h words (y's word
+// h - 1 taken as zero when it has h - 1); returns whether x < y.
+bool AbsDiff(Word* r, const Word* x, const Word* y, int h, int l) {
+    const bool less = (l == h || x[h - 1] == 0) && CompareN(x, y, l) < 0;
+    if (less) {
+        SubN(r, y, x, l);  // x's word h - 1 is zero when l < h
+        if (l < h) r[h - 1] = 0;
+    } else {
+        const Word borrow = SubN(r, x, y, l);
+        if (l < h) r[h - 1] = x[h - 1] - borrow;
+    }
+    return less;
+}
+
+// r[k..n) += carry, a signed carry, as far as it goes; the sum is not
+// negative and fits n words.
+void AddSignedCarry(Word* r, int k, int n, SDWord carry) {
+    for (; carry != 0 && k < n; ++k) {
+        const SDWord sum = carry + r[k];
+        r[k] = static_cast<Word>(sum);
+        carry = sum >> 64;
+    }
+}
+
+// Karatsuba's step, one level, for the products of halves p0 = p[0..2h)
+// and p2 = p[2h..2n) in place and t = |x0 - x1| |y0 - y1| of 2h words,
+// h = ceil(n / 2): p <- p + (p0 + p2 - t) 2^(64h) when the differences have
+// one sign (Subtract), p + (p0 + p2 + t) 2^(64h) otherwise. In quarters of
+// h words, p = (L0, L1, H0, H1) with H1 of 2n - 3h words, and with s = L1 +
+// H0 the words from h become (s + L0, s + H1) -+ t: each quarter read
+// before it is written, the carries gathered and taken up from 2h and 3h
+// at the end. (Passes of the carry loops: one pass with a carry per sum
+// spilled its 128-bit carries to the stack, some twice as slow.)
+template <bool Subtract>
+void KaratsubaCombine(Word* p, const Word* t, int n) {
+    const int h = n - n / 2, top = 2 * n - 3 * h;
+    Word s[kNumWords];
+    const Word shared = AddN(s, p + h, p + 2 * h, h);  // s = L1 + H0
+    const Word low = AddN(p + h, s, p, h);             // s + L0, over L1
+    Word high = AddN(p + 2 * h, s, p + 3 * h, top);    // s + H1, over H0
+    for (int k = top; k < h; ++k) {
+        p[2 * h + k] = s[k] + high;
+        high = p[2 * h + k] < high;
+    }
+    SDWord above = SDWord{shared} + high;  // the carry into word 3h
+    if constexpr (Subtract)
+        above -= SubN(p + h, p + h, t, 2 * h);
+    else
+        above += AddN(p + h, p + h, t, 2 * h);
+    AddSignedCarry(p, 2 * h, 2 * n, SDWord{shared} + low);
+    AddSignedCarry(p, 3 * h, 2 * n, above);
+}
+
+// p[0..2n) <- a * b for n >= 2 words each by Karatsuba's step: a = a0 +
+// a1 2^(64h) with a0 of h = ceil(n / 2) words, a1 of l = floor(n / 2), b
+// the same, and a b = a0 b0 + (a0 b0 + a1 b1 - (a0 - a1)(b0 - b1)) 2^(64h)
+// + a1 b1 2^(128h): three products of halves on MulRows.
+void MulKaratsuba(Word* p, const Word* a, const Word* b, int n) {
+    const int h = n - n / 2, l = n / 2;
+    Word da[kNumWords], db[kNumWords], t[2 * kNumWords];
+    const bool aLess = AbsDiff(da, a, a + h, h, l), bLess = AbsDiff(db, b, b + h, h, l);
+    MulRows(p, a, h, b, h);
+    MulRows(p + 2 * h, a + h, l, b + h, l);
+    MulRows(t, da, h, db, h);
+    if (aLess == bLess)
+        KaratsubaCombine<true>(p, t, n);
+    else
+        KaratsubaCombine<false>(p, t, n);
+}
+
+// p[0..2n) <- a^2 the same way: a^2 = a0^2 + (a0^2 + a1^2 - (a0 - a1)^2)
+// 2^(64h) + a1^2 2^(128h).
+void SqrKaratsuba(Word* p, const Word* a, int n) {
+    const int h = n - n / 2, l = n / 2;
+    Word da[kNumWords], t[2 * kNumWords];
+    AbsDiff(da, a, a + h, h, l);
+    MulRows(p, a, h, a, h);
+    MulRows(p + 2 * h, a + h, l, a + h, l);
+    MulRows(t, da, h, da, h);
+    KaratsubaCombine<true>(p, t, n);
+}
+
+// Whether MulN and SqrN take Karatsuba's step for n words each.
+bool OnKaratsuba(int n) { return gUseAdx && n >= kKaratsubaWords && n <= kNumWords; }
+
+}  // namespace
+
 void MulN(Word* p, const Word* a, int an, const Word* b, int bn) {
     if (an < bn) {  // the longer operand in the inner loop
         std::swap(a, b);
         std::swap(an, bn);
     }
     if (gUseIfma && bn >= kIfmaProductFromWords) return MulLimbs52(p, a, an, b, bn);
-    if (gUseAdx && an <= kBasecaseWords) {
-        MulBasecase(p, a, an, b, bn);
-        return;
-    }
-    p[an] = Mul1(p, a, an, b[0], 0);
-    for (int i = 1; i < bn; ++i) p[i + an] = AddMul1(p + i, a, an, b[i]);
+    if (an == bn && OnKaratsuba(an)) return MulKaratsuba(p, a, b, an);
+    MulRows(p, a, an, b, bn);
 }
 
 void SqrN(Word* p, const Word* a, int n) {
     if (gUseIfma && n >= kIfmaProductFromWords) return MulLimbs52(p, a, n, a, n);
+    if (OnKaratsuba(n)) return SqrKaratsuba(p, a, n);
     // Short squares: the basecase's n rows in registers beat the halved
     // rows' calls, shift and diagonal at these lengths.
-    if (gUseAdx && n <= kBasecaseWords) {
-        MulBasecase(p, a, n, a, n);
+    if (gUseAdx && n <= kNumWords) {
+        MulRows(p, a, n, a, n);
         return;
     }
     // The products a[i] a[j] with i < j once, then doubled, then the squares

@@ -28,6 +28,7 @@ static_assert(std::endian::native == std::endian::little,
 
 using Word = std::uint64_t;
 __extension__ typedef unsigned __int128 DWord;  // a GCC and Clang extension
+__extension__ typedef __int128 SDWord;          // signed, for carries that may be -1
 
 constexpr int kNumWords = (kMaxLimbs + 1) / 2;             // 33: a TBigNum
 constexpr int kProductWords = (kMaxProductLimbs + 1) / 2;  // 66: a TBigProduct
@@ -407,6 +408,10 @@ extern bool gUseAdx;
 // that its rows take in one piece.
 constexpr int kBasecaseWords = 16;
 constexpr int kBasecaseRowWords = 8;
+// From this many words of both operands up to kNumWords, MulN and SqrN
+// take one Karatsuba step on the mulx path, the products of the halves on
+// the basecase (in pieces past kBasecaseWords).
+constexpr int kKaratsubaWords = 24;
 // p[0..an+bn) <- a * b for 1 <= bn <= an <= kBasecaseWords; returns the
 // product's top word p[an + bn - 1]. Rows unrolled for the length an and no
 // call per row, with the product's pending words in registers; an operand
