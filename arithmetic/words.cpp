@@ -548,7 +548,7 @@ namespace {
 
 // The most words of a, past its pieces, that MulRows takes on rows of b
 // rather than on a short piece.
-constexpr int kTailRowWords = 2;
+constexpr int kTailRowWords = 4;
 
 // p[0..an+bn) <- a * b for 1 <= bn <= an, without Karatsuba's step: on the
 // mulx basecase (in pieces past kBasecaseWords) where it is chosen, else

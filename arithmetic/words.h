@@ -411,7 +411,7 @@ constexpr int kBasecaseRowWords = 8;
 // From this many words of both operands up to kNumWords, MulN and SqrN
 // take one Karatsuba step on the mulx path, the products of the halves on
 // the basecase (in pieces past kBasecaseWords).
-constexpr int kKaratsubaWords = 24;
+constexpr int kKaratsubaWords = 26;
 // p[0..an+bn) <- a * b for 1 <= bn <= an <= kBasecaseWords; returns the
 // product's top word p[an + bn - 1]. Rows unrolled for the length an and no
 // call per row, with the product's pending words in registers; an operand
