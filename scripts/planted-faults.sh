@@ -77,6 +77,10 @@ basecase-carry-dropped	arithmetic/words.cpp	"    \"adox %[lo], %[\" hi \"]\""	" 
 basecase-wrong-length	arithmetic/words.cpp	"case 6: return BasecaseLoop<6>(p, x, y, bn);"	"case 6: return BasecaseLoop<5>(p, x, y, bn); /* planted: 6 words on the 5-word rows */"
 basecase-pieces-carry-dropped	arithmetic/words.cpp	"\"adc $0, %[top]\\n\\t\""	"\"add $0, %[top]\\n\\t\" /* planted: the carry into the high piece's top words dropped */"
 basecase-pieces-wrong-length	arithmetic/words.cpp	"if (an <= kBasecaseRowWords) return BasecaseRows(p, x, an, y, bn);"	"if (an <= kBasecaseRowWords + 1) return BasecaseRows(p, x, an, y, bn); /* planted: 9 words on the rows of 8 */"
+karatsuba-carry-dropped	arithmetic/words.cpp	"    AddSignedCarry(p, 3 * h, 2 * n, above);\n"	"    (void)above; /* planted: the carry into the top quarter lost */\n"
+karatsuba-unequal-lengths	arithmetic/words.cpp	"if (an == bn && OnKaratsuba(an)) return MulKaratsuba(p, a, b, an);"	"if (an <= bn + 1 && OnKaratsuba(an)) return MulKaratsuba(p, a, b, an); /* planted: a product one word longer than b on Karatsuba's step */"
+karatsuba-sign-ignored	arithmetic/words.cpp	"    if (aLess == bLess)\n"	"    if ((void)aLess, (void)bLess, true) /* planted: the middle product always taken away */\n"
+pieces-rows-carry-dropped	arithmetic/words.cpp	"p[k + bn] = AddMul1(p + k, b, bn, a[k]);"	"p[k + bn] = 0 * AddMul1(p + k, b, bn, a[k]); /* planted: the carry words of the rows after the pieces lost */"
 mont-adx-carry-lost	arithmetic/modpow.cpp	"    \"mov %[top], %[hi]\\n\\t\"                                               \\\n    \"mov $0, %[lo]\\n\\t\"                                                   \\\n    \"adox %[lo], %[hi]\\n\\t\"                                               \\\n"	"    \"mov %[top], %[hi]\\n\\t\"                                               \\\n    \"mov $0, %[lo]\\n\\t\"                                                   \\\n    /* planted: the overflow flag's carry into the top word is lost */ \\\n"
 mont-adx-wrong-kernel	arithmetic/modpow.cpp	"MontgomeryMulAdx<N>(r, a, b, modulus)"	"MontgomeryMulAdx<(N == 7 ? 6 : N)>(r, a, b, modulus) /* planted: seven words on the six-word kernel */"
 three-by-two-no-add-back	arithmetic/words.cpp	"if (rest > (((DWord)r1 << 64) | r0)) {  // one too large: add v back"	"if (false) { /* planted: no add-back */"
@@ -150,6 +154,10 @@ describe() {
         basecase-wrong-length) echo "short products, mulx basecase: a 6-word operand gets the rows of 5 words" ;;
         basecase-pieces-carry-dropped) echo "short products, basecase in two pieces: the carry out of the overlap into the top words dropped" ;;
         basecase-pieces-wrong-length) echo "short products, basecase in two pieces: a 9-word operand gets the rows of 8 words" ;;
+        karatsuba-carry-dropped) echo "MulN and SqrN, Karatsuba's step: the carry into the product's top quarter lost" ;;
+        karatsuba-unequal-lengths) echo "MulN, Karatsuba's step: a product with one operand a word shorter sent to the step for equal lengths" ;;
+        karatsuba-sign-ignored) echo "MulN, Karatsuba's step: the middle product taken away when the differences' signs differ" ;;
+        pieces-rows-carry-dropped) echo "MulN past the basecase: the carry words of the rows after a's pieces lost" ;;
         mont-adx-carry-lost) echo "PowMod, small moduli on mulx/adcx/adox: the overflow flag's carry into the top word is lost" ;;
         mont-adx-wrong-kernel) echo "PowMod, small moduli on mulx/adcx/adox: a seven-word modulus gets the six-word kernel" ;;
         three-by-two-no-add-back) echo "division kernels: no add-back after a three-by-two digit one too large" ;;

@@ -397,6 +397,95 @@ TEST(KernelPaths, ShortProductsMatchGmpAtEveryLengthPair) {
     }
 }
 
+// The long products on both paths: MulN for every pair of lengths past the
+// basecase (the pieces, the rows of b after them, Karatsuba's step for
+// equal lengths from kKaratsubaWords) and SqrN, against mpn_mul and
+// mpn_sqr. Equal lengths take operands shaped for Karatsuba's step, as
+// halves x0 (the low h = ceil(n / 2) words) and x1: equal halves (a zero
+// difference), x0 below x1 and above it (the differences' signs in every
+// combination, so both ways of combining), x0's top word zero (for odd n,
+// where x1 has one word less), all ones, single bits. Each operand lies in
+// a buffer filled with all ones past its end, so that a kernel reading past
+// an operand gives a wrong product; the word past the product untouched.
+TEST(KernelPaths, LongProductsMatchGmpAtEveryLengthPair) {
+    using arifmetic::detail::Word;
+    constexpr Word kOnes = ~Word{0};
+    constexpr Word kGuard = 0x0123456789ABCDEFull;
+    constexpr int kShortest = arifmetic::detail::kBasecaseWords + 1;
+    constexpr int kLongest = arifmetic::detail::kNumWords;
+    enum class Shape { Random, Ones, EqualHalves, LowBelowHigh, LowAboveHigh, LowTopZero, Bit };
+    constexpr Shape kShapes[] = {Shape::Random,       Shape::Ones,         Shape::EqualHalves,
+                                 Shape::LowBelowHigh, Shape::LowAboveHigh, Shape::LowTopZero,
+                                 Shape::Bit};
+    std::mt19937_64 rng(20802600);
+    // n words of the shape into w[0..n), all ones from w[n] up.
+    const auto make = [&](std::vector<Word>& w, int n, Shape shape) {
+        const int h = n - n / 2, l = n / 2;
+        w.assign(static_cast<std::size_t>(n) + 4, kOnes);
+        for (int k = 0; k < n; ++k) w[k] = rng();
+        switch (shape) {
+            case Shape::Random: break;
+            case Shape::Ones: std::fill_n(w.begin(), n, kOnes); break;
+            case Shape::EqualHalves:
+                std::copy_n(w.begin() + h, l, w.begin());
+                if (h > l) w[h - 1] = 0;
+                break;
+            case Shape::LowBelowHigh:
+                std::fill_n(w.begin(), h, 0);
+                w[0] = rng() >> 1;
+                break;
+            case Shape::LowAboveHigh: std::fill_n(w.begin() + h, l, 0); break;
+            case Shape::LowTopZero:  // x0's top two words zero
+                w[h - 1] = 0;
+                w[h - 2] = 0;
+                break;
+            case Shape::Bit:
+                std::fill_n(w.begin(), n, 0);
+                w[static_cast<std::size_t>(rng() % static_cast<unsigned>(n))] = Word{1}
+                                                                                << (rng() % 64);
+                break;
+        }
+    };
+    const auto expectProduct = [&](const std::vector<Word>& a, int an, const std::vector<Word>& b,
+                                   int bn, const char* what) {
+        std::vector<Word> want(an + bn + 1, kGuard), got(an + bn + 1, kGuard);
+        if (an >= bn)
+            mpn_mul(want.data(), a.data(), an, b.data(), bn);
+        else
+            mpn_mul(want.data(), b.data(), bn, a.data(), an);
+        arifmetic::detail::MulN(got.data(), a.data(), an, b.data(), bn);
+        EXPECT_EQ(got, want) << what;
+    };
+    std::vector<Word> a, b;
+    for (const bool adx : KernelChoices()) {
+        const bigcalc::support::TScopedChoice choice(arifmetic::detail::gUseAdx, adx);
+        SCOPED_TRACE(adx ? "adx kernels" : "portable kernels");
+        for (int an = kShortest; an <= kLongest; ++an) {
+            for (int bn = 1; bn < an; ++bn)
+                for (const Shape shape : {Shape::Random, Shape::Ones}) {
+                    SCOPED_TRACE(testing::Message() << an << " x " << bn << " words");
+                    make(a, an, shape);
+                    make(b, bn, shape);
+                    expectProduct(a, an, b, bn, "MulN, longer first");
+                    expectProduct(b, bn, a, an, "MulN, shorter first");
+                }
+            for (const Shape sa : kShapes) {
+                make(a, an, sa);
+                SCOPED_TRACE(testing::Message() << an << " words, shape " << static_cast<int>(sa));
+                for (const Shape sb : kShapes) {
+                    SCOPED_TRACE(testing::Message() << "times shape " << static_cast<int>(sb));
+                    make(b, an, sb);
+                    expectProduct(a, an, b, an, "MulN");
+                }
+                std::vector<Word> want(2 * an + 1, kGuard), got(2 * an + 1, kGuard);
+                mpn_sqr(want.data(), a.data(), an);
+                arifmetic::detail::SqrN(got.data(), a.data(), an);
+                EXPECT_EQ(got, want) << "SqrN";
+            }
+        }
+    }
+}
+
 // MulProduct and MulShort for every pair of counts up to one word past the
 // basecase, on both paths: the values of those counts in every shape
 // TRandom::Limbs draws (all-ones limbs among them), and squaring through one
