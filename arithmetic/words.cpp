@@ -13,31 +13,51 @@ namespace arifmetic::detail {
 #if defined(__x86_64__) && defined(__GNUC__)
 // The assembly below is aligned by hand.
 // clang-format off
-// One adc (sbb) a word, the carry held in the flag across the loop: lea and
-// dec leave it alone. (The compilers' own code for _addcarry_u64 loops saves
-// and restores the flag on every word.)
+// One adc (sbb) a word, the carry held in the flag across the loops: lea,
+// dec, mov and jrcxz leave it alone. (The compilers' own code for
+// _addcarry_u64 loops saves and restores the flag on every word.) The
+// first n mod 4 words one at a time, then blocks of four. Registers: rcx
+// the count of words, then of blocks, left; r8 the word index; rax, r9,
+// r10 and r11 the words in flight.
+#define BIGCALC_CARRY_WORD(op, off, reg)                                   \
+        "mov " off "(%[a],%%r8,8), " reg "\n\t"                            \
+        op " " off "(%[b],%%r8,8), " reg "\n\t"                            \
+        "mov " reg ", " off "(%[r],%%r8,8)\n\t"
 #define BIGCALC_CARRY_LOOP(op)                                             \
     Word carry = 0;                                                        \
     if (n <= 0) return 0;                                                  \
-    long count = n;                                                        \
+    long head = n % 4;                                                     \
+    const long blocks = n / 4;                                             \
     __asm__ volatile(                                                      \
-        "xor %%r8d, %%r8d\n\t"                                              \
-        "1:\n\t"                                                            \
-        "mov (%[a],%%r8,8), %%rax\n\t"                                      \
-        op " (%[b],%%r8,8), %%rax\n\t"                                      \
-        "mov %%rax, (%[r],%%r8,8)\n\t"                                      \
-        "lea 1(%%r8), %%r8\n\t"                                             \
-        "dec %[n]\n\t"                                                      \
-        "jnz 1b\n\t"                                                        \
+        "xor %%r8d, %%r8d\n\t"                                             \
+        "jrcxz 2f\n\t"                                                     \
+        "1:\n\t"                                                           \
+        BIGCALC_CARRY_WORD(op, "", "%%rax")                                \
+        "lea 1(%%r8), %%r8\n\t"                                            \
+        "dec %%rcx\n\t"                                                    \
+        "jnz 1b\n\t"                                                       \
+        "2:\n\t"                                                           \
+        "mov %[blocks], %%rcx\n\t"                                         \
+        "jrcxz 4f\n\t"                                                     \
+        "3:\n\t"                                                           \
+        BIGCALC_CARRY_WORD(op, "", "%%rax")                                \
+        BIGCALC_CARRY_WORD(op, "8", "%%r9")                                \
+        BIGCALC_CARRY_WORD(op, "16", "%%r10")                              \
+        BIGCALC_CARRY_WORD(op, "24", "%%r11")                              \
+        "lea 4(%%r8), %%r8\n\t"                                            \
+        "dec %%rcx\n\t"                                                    \
+        "jnz 3b\n\t"                                                       \
+        "4:\n\t"                                                           \
         "setc %b[c]"                                                       \
-        : [n] "+r"(count), [c] "+r"(carry)                                 \
-        : [a] "r"(a), [b] "r"(b), [r] "r"(r)                               \
-        : "rax", "r8", "cc", "memory");                                    \
+        : "+c"(head), [c] "+r"(carry)                                      \
+        : [a] "r"(a), [b] "r"(b), [r] "r"(r), [blocks] "r"(blocks)         \
+        : "rax", "r8", "r9", "r10", "r11", "cc", "memory");                \
     return carry
 
 Word AddN(Word* r, const Word* a, const Word* b, int n) { BIGCALC_CARRY_LOOP("adc"); }
 Word SubN(Word* r, const Word* a, const Word* b, int n) { BIGCALC_CARRY_LOOP("sbb"); }
 #undef BIGCALC_CARRY_LOOP
+#undef BIGCALC_CARRY_WORD
 // clang-format on
 #else
 Word AddN(Word* r, const Word* a, const Word* b, int n) {

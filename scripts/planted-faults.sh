@@ -81,6 +81,8 @@ karatsuba-carry-dropped	arithmetic/words.cpp	"    AddSignedCarry(p, 3 * h, 2 * n
 karatsuba-unequal-lengths	arithmetic/words.cpp	"if (an == bn && OnKaratsuba(an)) return MulKaratsuba(p, a, b, an);"	"if (an <= bn + 1 && OnKaratsuba(an)) return MulKaratsuba(p, a, b, an); /* planted: a product one word longer than b on Karatsuba's step */"
 karatsuba-sign-ignored	arithmetic/words.cpp	"    if (aLess == bLess)\n"	"    if ((void)aLess, (void)bLess, true) /* planted: the middle product always taken away */\n"
 pieces-rows-carry-dropped	arithmetic/words.cpp	"p[k + bn] = AddMul1(p + k, b, bn, a[k]);"	"p[k + bn] = 0 * AddMul1(p + k, b, bn, a[k]); /* planted: the carry words of the rows after the pieces lost */"
+carry-loop-block-carry-dropped	arithmetic/words.cpp	"        BIGCALC_CARRY_WORD(op, \"16\", \"%%r10\")                              \\\n"	"        \"clc\\n\\t\" /* planted: the carry into a block's third word dropped */  \\\n        BIGCALC_CARRY_WORD(op, \"16\", \"%%r10\")                              \\\n"
+carry-loop-word-left	arithmetic/words.cpp	"    long head = n % 4;                                                     \\\n"	"    long head = n % 4 == 0 ? 0 : n % 4 - 1; /* planted: a single word left out */ \\\n"
 mont-adx-carry-lost	arithmetic/modpow.cpp	"    \"mov %[top], %[hi]\\n\\t\"                                               \\\n    \"mov $0, %[lo]\\n\\t\"                                                   \\\n    \"adox %[lo], %[hi]\\n\\t\"                                               \\\n"	"    \"mov %[top], %[hi]\\n\\t\"                                               \\\n    \"mov $0, %[lo]\\n\\t\"                                                   \\\n    /* planted: the overflow flag's carry into the top word is lost */ \\\n"
 mont-adx-wrong-kernel	arithmetic/modpow.cpp	"MontgomeryMulAdx<N>(r, a, b, modulus)"	"MontgomeryMulAdx<(N == 7 ? 6 : N)>(r, a, b, modulus) /* planted: seven words on the six-word kernel */"
 three-by-two-no-add-back	arithmetic/words.cpp	"if (rest > (((DWord)r1 << 64) | r0)) {  // one too large: add v back"	"if (false) { /* planted: no add-back */"
@@ -158,6 +160,8 @@ describe() {
         karatsuba-unequal-lengths) echo "MulN, Karatsuba's step: a product with one operand a word shorter sent to the step for equal lengths" ;;
         karatsuba-sign-ignored) echo "MulN, Karatsuba's step: the middle product taken away when the differences' signs differ" ;;
         pieces-rows-carry-dropped) echo "MulN past the basecase: the carry words of the rows after a's pieces lost" ;;
+        carry-loop-block-carry-dropped) echo "AddN and SubN: the carry into the third word of a block of four dropped" ;;
+        carry-loop-word-left) echo "AddN and SubN: one of the single words before the blocks left out" ;;
         mont-adx-carry-lost) echo "PowMod, small moduli on mulx/adcx/adox: the overflow flag's carry into the top word is lost" ;;
         mont-adx-wrong-kernel) echo "PowMod, small moduli on mulx/adcx/adox: a seven-word modulus gets the six-word kernel" ;;
         three-by-two-no-add-back) echo "division kernels: no add-back after a three-by-two digit one too large" ;;

@@ -343,6 +343,49 @@ TEST(KernelPaths, RowKernelsMatchGmpAtEveryLength) {
     }
 }
 
+// AddN and SubN at every length up to a product's, each of the lengths mod
+// 4 of their loops (single words, then blocks of four), with words that
+// carry or borrow through every word (all ones plus one, one minus all ones)
+// and random ones, apart and in place, against mpn_add_n and mpn_sub_n;
+// the word past the result untouched.
+TEST(KernelPaths, CarryLoopsMatchGmpAtEveryLength) {
+    using arifmetic::detail::Word;
+    constexpr Word kOnes = ~Word{0};
+    constexpr Word kGuard = 0x0123456789ABCDEFull;
+    std::mt19937_64 rng(20800404);
+    struct TCase {
+        Word a, b;  // the words of a and b (0 for random ones)
+    };
+    const TCase kCases[] = {{0, 0}, {kOnes, 1}, {0, kOnes}, {kOnes, kOnes}};
+    for (int n = 0; n <= arifmetic::detail::kProductWords + 1; ++n)
+        for (const TCase& c : kCases) {
+            SCOPED_TRACE(testing::Message() << n << " words, a " << c.a << ", b " << c.b);
+            std::vector<Word> a(n + 1, kGuard), b(n + 1, kGuard);
+            for (int k = 0; k < n; ++k) {
+                a[k] = c.a != 0 ? c.a : rng();
+                b[k] = c.b != 0 ? (k == 0 ? c.b : (c.b == 1 ? 0 : c.b)) : rng();
+            }
+            std::vector<Word> sum(n + 1, kGuard), want(n + 1, kGuard);
+            Word wantCarry = n > 0 ? mpn_add_n(want.data(), a.data(), b.data(), n) : 0;
+            EXPECT_EQ(arifmetic::detail::AddN(sum.data(), a.data(), b.data(), n), wantCarry);
+            EXPECT_EQ(sum, want) << "AddN";
+            std::vector<Word> inPlace = a;
+            EXPECT_EQ(arifmetic::detail::AddN(inPlace.data(), inPlace.data(), b.data(), n),
+                      wantCarry);
+            EXPECT_EQ(inPlace, want) << "AddN in place";
+
+            std::vector<Word> difference(n + 1, kGuard);
+            want.assign(n + 1, kGuard);
+            wantCarry = n > 0 ? mpn_sub_n(want.data(), b.data(), a.data(), n) : 0;
+            EXPECT_EQ(arifmetic::detail::SubN(difference.data(), b.data(), a.data(), n), wantCarry);
+            EXPECT_EQ(difference, want) << "SubN";
+            inPlace = b;
+            EXPECT_EQ(arifmetic::detail::SubN(inPlace.data(), inPlace.data(), a.data(), n),
+                      wantCarry);
+            EXPECT_EQ(inPlace, want) << "SubN in place";
+        }
+}
+
 // The short products on both paths: MulN (on the mulx basecase for operands
 // up to kBasecaseWords words, the rows otherwise) and SqrN for every pair
 // of lengths up to one word past the basecase, random and all-ones words
