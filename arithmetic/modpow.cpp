@@ -419,6 +419,37 @@ inline Word MontgomeryMul1(Word a, Word b, Word m, Word minusInverse) {
     return (sum >> 64) != 0 || low >= m ? low - m : low;
 }
 
+// a b / 2^128 mod m for two-word a, b < m, in 128-bit products on every
+// processor, q found for both words at once: q = (a b mod 2^128) (-1/m)
+// mod 2^128, so that the path from the product to the result holds one
+// multiplication of q by m, not two rows one after the other. The low
+// halves of a b and q m add up to 0 or 2^128, and the sum is below 2m.
+// minusInverse2 = -1/m mod 2^128.
+inline void MontgomeryMul2(Word* r, const Word* a, const Word* b, const Word* m,
+                           DWord minusInverse2) {
+    // The 256-bit product of x = (x0, x1) and y = (y0, y1) as (low, high).
+    const auto product = [](Word x0, Word x1, Word y0, Word y1, DWord& low, DWord& high) {
+        const DWord p00 = (DWord)x0 * y0, p01 = (DWord)x0 * y1;
+        const DWord p10 = (DWord)x1 * y0, p11 = (DWord)x1 * y1;
+        const DWord mid = (p00 >> 64) + static_cast<Word>(p01) + static_cast<Word>(p10);
+        low = (mid << 64) | static_cast<Word>(p00);
+        high = p11 + (p01 >> 64) + (p10 >> 64) + (mid >> 64);
+    };
+    DWord tLow, tHigh, qmLow, qmHigh;
+    product(a[0], a[1], b[0], b[1], tLow, tHigh);
+    const DWord q = tLow * minusInverse2;
+    product(static_cast<Word>(q), static_cast<Word>(q >> 64), m[0], m[1], qmLow, qmHigh);
+    (void)qmLow;
+    const DWord modulus = ((DWord)m[1] << 64) | m[0];
+    DWord sum = tHigh + qmHigh;
+    bool above = sum < tHigh;  // the sum passed 2^128
+    const DWord last = sum + (tLow != 0);
+    above = above || last < sum;
+    sum = above || last >= modulus ? last - modulus : last;
+    r[0] = static_cast<Word>(sum);
+    r[1] = static_cast<Word>(sum >> 64);
+}
+
 // Montgomery arithmetic for moduli of a few words, N known at compile time:
 // the product and its reduction interleaved word by word (CIOS, Koç, Acar
 // and Kaliski, 1996), on the mulx/adcx/adox kernel above where the
@@ -429,9 +460,18 @@ template <int N>
 struct TMontgomerySmall : TMontgomery {
     Word modulus[N + 1];  // m, then -1/m mod 2^64, as the adx kernel reads them
 
+    DWord minusInverse2 = 0;  // -1/m mod 2^128, for two words
+
     TMontgomerySmall(const Word* mod, int words) : TMontgomery(mod, words) {
         std::copy_n(m, N, modulus);
         modulus[N] = minusInverse;
+        if constexpr (N == 2) {
+            // One step of Newton's iteration x <- x (2 - m x) from 1/m mod
+            // 2^64 doubles the correct bits to 128.
+            const DWord m2 = ((DWord)m[1] << 64) | m[0];
+            const DWord x = detail::InverseOfOdd(m[0]);
+            minusInverse2 = -(x * (2 - m2 * x));
+        }
     }
 
     // r <- a b / R mod m, for a, b < m; r may alias a or b.
@@ -439,6 +479,8 @@ struct TMontgomerySmall : TMontgomery {
         if constexpr (N == 1) {
             r[0] = MontgomeryMul1(a[0], b[0], m[0], minusInverse);
             return;
+        } else if constexpr (N == 2) {
+            return MontgomeryMul2(r, a, b, m, minusInverse2);
         }
         if (kHaveMontgomeryAdx && detail::gUseAdx) return MontgomeryMulAdx<N>(r, a, b, modulus);
         Word t[N + 2] = {};

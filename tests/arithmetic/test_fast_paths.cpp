@@ -88,6 +88,22 @@ TEST(PowModPaths, SmallAndEdgeModuli) {
         for (int i = 0; i < 4; ++i) ExpectPowMod(RandomBits(2079), RandomBits(1 + 200 * i), c);
 }
 
+// Two-word odd moduli, which have a kernel of their own (q found for both
+// words at once): moduli near 2^128, where the sums of the reduction pass
+// 2^128, near 2^64 and in between, bases at and about the ends of the range.
+TEST(PowModPaths, TwoWordModuliAtTheirEdges) {
+    const mpz_class two64 = mpz_class(1) << 64, two128 = mpz_class(1) << 128;
+    std::vector<mpz_class> ms = {two128 - 1, two128 - 3,    two128 - two64 + 1,   (two128 >> 1) + 1,
+                                 two64 + 1,  two64 * 3 - 1, two64 * two64 / 3 | 1};
+    for (int i = 0; i < 6; ++i) ms.push_back((RandomBits(128) | two64) | 1);
+    for (const mpz_class& m : ms) {
+        const mpz_class bases[] = {0, 1, 2, m - 1, m - 2, RandomBits(128) % m, RandomBits(2079)};
+        const mpz_class exponents[] = {1, 2, 3, two64 - 1, two128 - 1, RandomBits(128)};
+        for (const mpz_class& a : bases)
+            for (const mpz_class& e : exponents) ExpectPowMod(a, e, m);
+    }
+}
+
 TEST(MultiplyPaths, SquaringMatchesMultiplication) {
     for (unsigned long bits = 1; bits < 2080; bits += 37) {
         const TBigNum a = BigNum(RandomBits(bits));
