@@ -35,6 +35,82 @@ void MulLow(Word* r, const Word* a, const Word* b, int n) {
     std::copy_n(t, n, r);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// REDC's rows in one block of assembly, on mulx, adcx and adox: for each
+// i < n, q = t[i] (-1/m) mod 2^64, t[i..i+n) += q m, which clears t[i],
+// and t[i] <- the row's carry word. Each row runs as AddMul1's kernel does
+// (products' low halves added to t on the carry flag's chain, high halves
+// into the next word on the overflow flag's), over n div 4 blocks of four
+// words and then n mod 4 single words, with no call and no set-up per row.
+// The loop counters move with lea and jrcxz, which leave both flags alone.
+//
+// Registers: ti the address of t[i]; rdx q; a and r walk m and t[i..]
+// within a row; rcx the blocks (then the single words) left in the row;
+// r9 the low half of a product; r10 and hi take turns holding the high
+// half of the last one; rows the rows left.
+// The assembly below is aligned by hand.
+// clang-format off
+#define BIGCALC_REDC_STEP(off, in, out)                                    \
+    "mulx " off "(%[a]), %%r9, " out "\n\t"                                \
+    "adcx " off "(%[r]), %%r9\n\t"                                         \
+    "adox " in ", %%r9\n\t"                                                \
+    "mov %%r9, " off "(%[r])\n\t"
+void ReduceRowsAdx(Word* t, const Word* m, long n, Word minusInverse) {
+    const long blocks = n / 4, singles = n % 4;
+    long rows = n;
+    Word* a;
+    Word* r;
+    Word hi;
+    __asm__ volatile(
+        "1:\n\t"
+        "mov (%[ti]), %%rdx\n\t"
+        "imul %[inv], %%rdx\n\t" /* q */
+        "mov %[m], %[a]\n\t"
+        "mov %[ti], %[r]\n\t"
+        "mov %[blocks], %%rcx\n\t"
+        "xor %k[hi], %k[hi]\n\t" /* no high half yet; clears CF and OF */
+        "jrcxz 3f\n\t"
+        "2:\n\t"
+        BIGCALC_REDC_STEP("0", "%[hi]", "%%r10")
+        BIGCALC_REDC_STEP("8", "%%r10", "%[hi]")
+        BIGCALC_REDC_STEP("16", "%[hi]", "%%r10")
+        BIGCALC_REDC_STEP("24", "%%r10", "%[hi]")
+        "lea 32(%[a]), %[a]\n\t"
+        "lea 32(%[r]), %[r]\n\t"
+        "lea -1(%%rcx), %%rcx\n\t"
+        "jrcxz 3f\n\t"
+        "jmp 2b\n\t"
+        "3:\n\t"
+        "mov %[singles], %%rcx\n\t"
+        "jrcxz 5f\n\t"
+        "4:\n\t"
+        BIGCALC_REDC_STEP("0", "%[hi]", "%%r10")
+        "mov %%r10, %[hi]\n\t"
+        "lea 8(%[a]), %[a]\n\t"
+        "lea 8(%[r]), %[r]\n\t"
+        "lea -1(%%rcx), %%rcx\n\t"
+        "jrcxz 5f\n\t"
+        "jmp 4b\n\t"
+        "5:\n\t"
+        "mov $0, %%r9d\n\t"
+        "adcx %%r9, %[hi]\n\t"
+        "adox %%r9, %[hi]\n\t" /* the row's carry word */
+        "mov %[hi], (%[ti])\n\t"
+        "lea 8(%[ti]), %[ti]\n\t"
+        "dec %[rows]\n\t"
+        "jnz 1b"
+        : [ti] "+r"(t), [rows] "+r"(rows), [a] "=&r"(a), [r] "=&r"(r), [hi] "=&r"(hi)
+        : [m] "r"(m), [blocks] "m"(blocks), [singles] "m"(singles), [inv] "m"(minusInverse)
+        : "rcx", "rdx", "r9", "r10", "cc", "memory");
+}
+#undef BIGCALC_REDC_STEP
+// clang-format on
+constexpr bool kHaveReduceRowsAdx = true;
+#else
+void ReduceRowsAdx(Word*, const Word*, long, Word) {}  // never chosen
+constexpr bool kHaveReduceRowsAdx = false;
+#endif
+
 // Arithmetic modulo an odd m > 1 in Montgomery form: x stands for x R mod m,
 // R = 2^(64n).
 struct TMontgomery {
@@ -57,7 +133,11 @@ struct TMontgomery {
     // (Montgomery's REDC, with the carries of each row kept in the row's
     // cleared low word until the end).
     void Reduce(Word* t, Word* r) const {
-        for (int i = 0; i < n; ++i) t[i] = detail::AddMul1(t + i, m, n, t[i] * minusInverse);
+        if (kHaveReduceRowsAdx && detail::gUseAdx) {
+            ReduceRowsAdx(t, m, n, minusInverse);
+        } else {
+            for (int i = 0; i < n; ++i) t[i] = detail::AddMul1(t + i, m, n, t[i] * minusInverse);
+        }
         const Word carry = detail::AddN(r, t + n, t, n);
         if (carry || detail::CompareN(r, m, n) >= 0) detail::SubN(r, r, m, n);
     }

@@ -476,4 +476,33 @@ TEST(KernelPaths, RoutinesAgreeOnBothKernels) {
     }
 }
 
+// The general Montgomery reduction (moduli of more than eight words) at
+// every length it takes, on its rows' portable kernels and on its mulx/adx
+// rows where the processor has them (blocks of four words and the single
+// words after them): moduli of all ones, whose rows carry the most, with
+// only the top and bottom bits set, with a small top word, at half a top
+// word and at random; bases at the top of the range and above C.
+TEST(PowModPaths, ReductionRowsAtEveryLength) {
+    for (const bool adx : KernelChoices()) {
+        const bigcalc::support::TScopedChoice choice(arifmetic::detail::gUseAdx, adx);
+        SCOPED_TRACE(adx ? "adx rows" : "portable rows");
+        for (unsigned long words = 9; words <= 33; ++words) {
+            const unsigned long bits = 64 * words - (words == 33 ? 32 : 0);  // below 2^2080
+            const mpz_class top = mpz_class(1) << (bits - 1);
+            const mpz_class ms[] = {(top << 1) - 1,
+                                    top + 1,
+                                    top * 3 / 2 + 1,
+                                    ((mpz_class(1) << (bits - 63)) + 1) | RandomBits(bits - 64),
+                                    RandomBits(bits - 32) | (mpz_class(1) << (bits - 33)) | 1,
+                                    RandomBits(bits) | top | 1};
+            for (const mpz_class& m : ms) {
+                SCOPED_TRACE("modulus of " + std::to_string(words) + " words");
+                ExpectPowMod(m - 1, RandomBits(70), m);
+                ExpectPowMod(RandomBits(2079), (mpz_class(1) << 130) - 1, m);
+                ExpectPowMod(RandomBits(bits) % m, RandomBits(40), m);
+            }
+        }
+    }
+}
+
 }  // namespace
