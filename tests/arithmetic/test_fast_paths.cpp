@@ -505,4 +505,31 @@ TEST(PowModPaths, ReductionRowsAtEveryLength) {
     }
 }
 
+// SqrN at every length a record gives, on both paths (past the basecase,
+// the halved rows: on the adx path all in one block of assembly, each row's
+// blocks of four words and single words), random words, all ones (the
+// longest carry chains) and a top word of all ones over zeros, against
+// mpn_sqr; the word past the square untouched.
+TEST(KernelPaths, SquaresMatchGmpAtEveryLength) {
+    using arifmetic::detail::Word;
+    constexpr Word kOnes = ~Word{0};
+    constexpr Word kGuard = 0x0123456789ABCDEFull;
+    std::mt19937_64 rng(20802079);
+    for (const bool adx : KernelChoices()) {
+        const bigcalc::support::TScopedChoice choice(arifmetic::detail::gUseAdx, adx);
+        SCOPED_TRACE(adx ? "adx kernels" : "portable kernels");
+        for (int n = 1; n <= arifmetic::detail::kNumWords; ++n)
+            for (int shape = 0; shape < 3; ++shape) {
+                SCOPED_TRACE(testing::Message() << n << " words, shape " << shape);
+                std::vector<Word> a(n);
+                for (Word& x : a) x = shape == 0 ? rng() : shape == 1 ? kOnes : 0;
+                if (shape == 2) a[n - 1] = kOnes;
+                std::vector<Word> got(2 * n + 1, kGuard), want(2 * n + 1, kGuard);
+                mpn_sqr(want.data(), a.data(), n);
+                arifmetic::detail::SqrN(got.data(), a.data(), n);
+                EXPECT_EQ(got, want);
+            }
+    }
+}
+
 }  // namespace
