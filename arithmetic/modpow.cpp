@@ -40,9 +40,12 @@ void MulLow(Word* r, const Word* a, const Word* b, int n) {
 // i < n, q = t[i] (-1/m) mod 2^64, t[i..i+n) += q m, which clears t[i],
 // and t[i] <- the row's carry word. Each row runs as AddMul1's kernel does
 // (products' low halves added to t on the carry flag's chain, high halves
-// into the next word on the overflow flag's), over n div 4 blocks of four
-// words and then n mod 4 single words, with no call and no set-up per row.
-// The loop counters move with lea and jrcxz, which leave both flags alone.
+// into the next word on the overflow flag's), over n div 8 blocks of eight
+// words and then n mod 8 single words, with no call and no set-up per row
+// (blocks of eight measured some 7% faster than of four at 32 words, and
+// the same at 17; a block of four before the single words gained at 12
+// words and lost 20% at 16). The loop counters move with lea and jrcxz,
+// which leave both flags alone.
 //
 // Registers: ti the address of t[i]; rdx q; a and r walk m and t[i..]
 // within a row; rcx the blocks (then the single words) left in the row;
@@ -56,7 +59,7 @@ void MulLow(Word* r, const Word* a, const Word* b, int n) {
     "adox " in ", %%r9\n\t"                                                \
     "mov %%r9, " off "(%[r])\n\t"
 void ReduceRowsAdx(Word* t, const Word* m, long n, Word minusInverse) {
-    const long blocks = n / 4, singles = n % 4;
+    const long blocks = n / 8, singles = n % 8;
     long rows = n;
     Word* a;
     Word* r;
@@ -68,15 +71,20 @@ void ReduceRowsAdx(Word* t, const Word* m, long n, Word minusInverse) {
         "mov %[m], %[a]\n\t"
         "mov %[ti], %[r]\n\t"
         "mov %[blocks], %%rcx\n\t"
-        "xor %k[hi], %k[hi]\n\t" /* no high half yet; clears CF and OF */
-        "jrcxz 3f\n\t"
+        "xor %k[hi], %k[hi]\n\t" /* no high half yet */
+        "test %%rcx, %%rcx\n\t" /* clears CF and OF */
+        "jz 3f\n\t"
         "2:\n\t"
         BIGCALC_REDC_STEP("0", "%[hi]", "%%r10")
         BIGCALC_REDC_STEP("8", "%%r10", "%[hi]")
         BIGCALC_REDC_STEP("16", "%[hi]", "%%r10")
         BIGCALC_REDC_STEP("24", "%%r10", "%[hi]")
-        "lea 32(%[a]), %[a]\n\t"
-        "lea 32(%[r]), %[r]\n\t"
+        BIGCALC_REDC_STEP("32", "%[hi]", "%%r10")
+        BIGCALC_REDC_STEP("40", "%%r10", "%[hi]")
+        BIGCALC_REDC_STEP("48", "%[hi]", "%%r10")
+        BIGCALC_REDC_STEP("56", "%%r10", "%[hi]")
+        "lea 64(%[a]), %[a]\n\t"
+        "lea 64(%[r]), %[r]\n\t"
         "lea -1(%%rcx), %%rcx\n\t"
         "jrcxz 3f\n\t"
         "jmp 2b\n\t"
