@@ -41,14 +41,15 @@ void MulLow(Word* r, const Word* a, const Word* b, int n) {
 // and t[i] <- the row's carry word. Each row runs as AddMul1's kernel does
 // (products' low halves added to t on the carry flag's chain, high halves
 // into the next word on the overflow flag's), over n div 8 blocks of eight
-// words and then n mod 8 single words, with no call and no set-up per row
-// (blocks of eight measured some 7% faster than of four at 32 words, and
-// the same at 17; a block of four before the single words gained at 12
-// words and lost 20% at 16). The loop counters move with lea and jrcxz,
-// which leave both flags alone.
+// words and then the single words left, with no call and no set-up per row
+// (blocks of eight measured some 7% faster than of four at 32 words); below
+// 16 words with a block of four first where n mod 8 >= 4 (12 words some 6%
+// faster). The loop counters move with lea and jrcxz, which leave both
+// flags alone.
 //
 // Registers: ti the address of t[i]; rdx q; a and r walk m and t[i..]
-// within a row; rcx the blocks (then the single words) left in the row;
+// within a row; rcx the blocks of four or eight (then the single words)
+// left in the row;
 // r9 the low half of a product; r10 and hi take turns holding the high
 // half of the last one; rows the rows left.
 // The assembly below is aligned by hand.
@@ -58,59 +59,101 @@ void MulLow(Word* r, const Word* a, const Word* b, int n) {
     "adcx " off "(%[r]), %%r9\n\t"                                         \
     "adox " in ", %%r9\n\t"                                                \
     "mov %%r9, " off "(%[r])\n\t"
+// The row from its block of four, if any (for 4k + 4..7 words), or from
+// its blocks of eight (none).
+#define BIGCALC_REDC_LEAD_EIGHTS                                           \
+        "mov %[blocks], %%rcx\n\t"                                         \
+        "xor %k[hi], %k[hi]\n\t" /* no high half yet */                    \
+        "test %%rcx, %%rcx\n\t" /* clears CF and OF */                     \
+        "jz 3f\n\t"
+
+#define BIGCALC_REDC_LEAD_FOUR                                             \
+        "mov %[fours], %%rcx\n\t"                                          \
+        "xor %k[hi], %k[hi]\n\t" /* no high half yet */                    \
+        "test %%rcx, %%rcx\n\t" /* clears CF and OF */                     \
+        "jz 6f\n\t"                                                        \
+        BIGCALC_REDC_STEP("0", "%[hi]", "%%r10")                           \
+        BIGCALC_REDC_STEP("8", "%%r10", "%[hi]")                           \
+        BIGCALC_REDC_STEP("16", "%[hi]", "%%r10")                          \
+        BIGCALC_REDC_STEP("24", "%%r10", "%[hi]")                          \
+        "lea 32(%[a]), %[a]\n\t"                                           \
+        "lea 32(%[r]), %[r]\n\t"                                           \
+        "6:\n\t"                                                           \
+        "mov %[blocks], %%rcx\n\t"                                         \
+        "jrcxz 7f\n\t" /* the eights' loop is past jrcxz's reach */          \
+        "jmp 2f\n\t"                                                       \
+        "7:\n\t"                                                           \
+        "jmp 3f\n\t"
+
+#define BIGCALC_REDC_ASM(LEAD)                                             \
+    __asm__ volatile(                                                      \
+        "1:\n\t"                                                           \
+        "mov (%[ti]), %%rdx\n\t"                                           \
+        "imul %[inv], %%rdx\n\t" /* q */                                   \
+        "mov %[m], %[a]\n\t"                                               \
+        "mov %[ti], %[r]\n\t"                                              \
+        LEAD                                                               \
+        "2:\n\t"                                                           \
+        BIGCALC_REDC_STEP("0", "%[hi]", "%%r10")                           \
+        BIGCALC_REDC_STEP("8", "%%r10", "%[hi]")                           \
+        BIGCALC_REDC_STEP("16", "%[hi]", "%%r10")                          \
+        BIGCALC_REDC_STEP("24", "%%r10", "%[hi]")                          \
+        BIGCALC_REDC_STEP("32", "%[hi]", "%%r10")                          \
+        BIGCALC_REDC_STEP("40", "%%r10", "%[hi]")                          \
+        BIGCALC_REDC_STEP("48", "%[hi]", "%%r10")                          \
+        BIGCALC_REDC_STEP("56", "%%r10", "%[hi]")                          \
+        "lea 64(%[a]), %[a]\n\t"                                           \
+        "lea 64(%[r]), %[r]\n\t"                                           \
+        "lea -1(%%rcx), %%rcx\n\t"                                         \
+        "jrcxz 3f\n\t"                                                     \
+        "jmp 2b\n\t"                                                       \
+        "3:\n\t"                                                           \
+        "mov %[singles], %%rcx\n\t"                                        \
+        "jrcxz 5f\n\t"                                                     \
+        "4:\n\t"                                                           \
+        BIGCALC_REDC_STEP("0", "%[hi]", "%%r10")                           \
+        "mov %%r10, %[hi]\n\t"                                             \
+        "lea 8(%[a]), %[a]\n\t"                                            \
+        "lea 8(%[r]), %[r]\n\t"                                            \
+        "lea -1(%%rcx), %%rcx\n\t"                                         \
+        "jrcxz 5f\n\t"                                                     \
+        "jmp 4b\n\t"                                                       \
+        "5:\n\t"                                                           \
+        "mov $0, %%r9d\n\t"                                                \
+        "adcx %%r9, %[hi]\n\t"                                             \
+        "adox %%r9, %[hi]\n\t" /* the row's carry word */                  \
+        "mov %[hi], (%[ti])\n\t"                                           \
+        "lea 8(%[ti]), %[ti]\n\t"                                          \
+        "dec %[rows]\n\t"                                                  \
+        "jnz 1b"                                                           \
+        : [ti] "+r"(t), [rows] "+r"(rows), [a] "=&r"(a), [r] "=&r"(r),      \
+          [hi] "=&r"(hi)                                                   \
+        : [m] "r"(m), [blocks] "m"(blocks), [fours] "m"(fours),            \
+          [singles] "m"(singles), [inv] "m"(minusInverse)                  \
+        : "rcx", "rdx", "r9", "r10", "cc", "memory")
+
+template <bool kLeadingFour>
 void ReduceRowsAdx(Word* t, const Word* m, long n, Word minusInverse) {
-    const long blocks = n / 8, singles = n % 8;
+    const long blocks = n / 8, fours = kLeadingFour ? n / 4 % 2 : 0;
+    const long singles = kLeadingFour ? n % 4 : n % 8;
     long rows = n;
     Word* a;
     Word* r;
     Word hi;
-    __asm__ volatile(
-        "1:\n\t"
-        "mov (%[ti]), %%rdx\n\t"
-        "imul %[inv], %%rdx\n\t" /* q */
-        "mov %[m], %[a]\n\t"
-        "mov %[ti], %[r]\n\t"
-        "mov %[blocks], %%rcx\n\t"
-        "xor %k[hi], %k[hi]\n\t" /* no high half yet */
-        "test %%rcx, %%rcx\n\t" /* clears CF and OF */
-        "jz 3f\n\t"
-        "2:\n\t"
-        BIGCALC_REDC_STEP("0", "%[hi]", "%%r10")
-        BIGCALC_REDC_STEP("8", "%%r10", "%[hi]")
-        BIGCALC_REDC_STEP("16", "%[hi]", "%%r10")
-        BIGCALC_REDC_STEP("24", "%%r10", "%[hi]")
-        BIGCALC_REDC_STEP("32", "%[hi]", "%%r10")
-        BIGCALC_REDC_STEP("40", "%%r10", "%[hi]")
-        BIGCALC_REDC_STEP("48", "%[hi]", "%%r10")
-        BIGCALC_REDC_STEP("56", "%%r10", "%[hi]")
-        "lea 64(%[a]), %[a]\n\t"
-        "lea 64(%[r]), %[r]\n\t"
-        "lea -1(%%rcx), %%rcx\n\t"
-        "jrcxz 3f\n\t"
-        "jmp 2b\n\t"
-        "3:\n\t"
-        "mov %[singles], %%rcx\n\t"
-        "jrcxz 5f\n\t"
-        "4:\n\t"
-        BIGCALC_REDC_STEP("0", "%[hi]", "%%r10")
-        "mov %%r10, %[hi]\n\t"
-        "lea 8(%[a]), %[a]\n\t"
-        "lea 8(%[r]), %[r]\n\t"
-        "lea -1(%%rcx), %%rcx\n\t"
-        "jrcxz 5f\n\t"
-        "jmp 4b\n\t"
-        "5:\n\t"
-        "mov $0, %%r9d\n\t"
-        "adcx %%r9, %[hi]\n\t"
-        "adox %%r9, %[hi]\n\t" /* the row's carry word */
-        "mov %[hi], (%[ti])\n\t"
-        "lea 8(%[ti]), %[ti]\n\t"
-        "dec %[rows]\n\t"
-        "jnz 1b"
-        : [ti] "+r"(t), [rows] "+r"(rows), [a] "=&r"(a), [r] "=&r"(r), [hi] "=&r"(hi)
-        : [m] "r"(m), [blocks] "m"(blocks), [singles] "m"(singles), [inv] "m"(minusInverse)
-        : "rcx", "rdx", "r9", "r10", "cc", "memory");
+    if constexpr (kLeadingFour) {
+        BIGCALC_REDC_ASM(BIGCALC_REDC_LEAD_FOUR);
+    } else {
+        BIGCALC_REDC_ASM(BIGCALC_REDC_LEAD_EIGHTS);
+    }
 }
+// The rows for n words, on the kernel for their length class.
+void ReduceRowsAdx(Word* t, const Word* m, long n, Word minusInverse) {
+    if (n < 16) return ReduceRowsAdx<true>(t, m, n, minusInverse);
+    ReduceRowsAdx<false>(t, m, n, minusInverse);
+}
+#undef BIGCALC_REDC_ASM
+#undef BIGCALC_REDC_LEAD_FOUR
+#undef BIGCALC_REDC_LEAD_EIGHTS
 #undef BIGCALC_REDC_STEP
 // clang-format on
 constexpr bool kHaveReduceRowsAdx = true;
@@ -149,14 +192,16 @@ struct TMontgomery {
         const Word carry = detail::AddN(r, t + n, t, n);
         if (carry || detail::CompareN(r, m, n) >= 0) detail::SubN(r, r, m, n);
     }
-    // r <- a b / R mod m, for a, b < m; r may alias a or b.
+    // r <- a b / R mod m, for a, b < m; r may alias a or b. (t on a cache
+    // line's start: placed as the frame fell, the rows ran up to 20% slower
+    // at some lengths in some builds.)
     void Mul(Word* r, const Word* a, const Word* b) const {
-        Word t[2 * kW];
+        alignas(64) Word t[2 * kW];
         detail::MulN(t, a, n, b, n);
         Reduce(t, r);
     }
     void Sqr(Word* r, const Word* a) const {
-        Word t[2 * kW];
+        alignas(64) Word t[2 * kW];
         detail::SqrN(t, a, n);
         Reduce(t, r);
     }
@@ -542,8 +587,10 @@ inline void MontgomeryMul2(Word* r, const Word* a, const Word* b, const Word* m,
 // the product and its reduction interleaved word by word (CIOS, Koç, Acar
 // and Kaliski, 1996), on the mulx/adcx/adox kernel above where the
 // processor has it, else in loops the compiler unrolls, so that small
-// numbers do not pay for the calls of the general kernels; one word in
-// 128-bit products on every processor.
+// numbers do not pay for the calls of the general kernels; one and two
+// words in 128-bit products on every processor (two words on the adx
+// kernel measured some 40% slower in PowMod: its rows wait on each other
+// and on the residues' round trips through memory).
 template <int N>
 struct TMontgomerySmall : TMontgomery {
     Word modulus[N + 1];  // m, then -1/m mod 2^64, as the adx kernel reads them
