@@ -706,6 +706,15 @@ void PowerOddIfma(const Word* a, int an, const Word* e, int en, const Word* m, i
 // The least modulus, in words, that PowMod hands to the IFMA kernels.
 constexpr int kIfmaFromWords = 6;
 
+// The same for m of more than eight words, in the general arithmetic. A
+// function of its own: the cache-line alignment of its products' frame
+// (TMontgomery::Mul) is not imposed on the short moduli's loops, which ran
+// some 20% slower under it.
+[[gnu::noinline]] void PowerOddGeneral(const Word* a, int an, const Word* e, int en, const Word* m,
+                                       int mn, Word* r) {
+    PowerInRing(TMontgomery(m, mn), a, an, e, en, r);
+}
+
 // r[0..mn) <- a^e mod m for odd m > 1.
 void PowerOdd(const Word* a, int an, const Word* e, int en, const Word* m, int mn, Word* r) {
     if (detail::gUseIfma && mn >= kIfmaFromWords) return PowerOddIfma(a, an, e, en, m, mn, r);
@@ -718,7 +727,7 @@ void PowerOdd(const Word* a, int an, const Word* e, int en, const Word* m, int m
         case 6: return PowerInRing(TMontgomerySmall<6>(m, mn), a, an, e, en, r);
         case 7: return PowerInRing(TMontgomerySmall<7>(m, mn), a, an, e, en, r);
         case 8: return PowerInRing(TMontgomerySmall<8>(m, mn), a, an, e, en, r);
-        default: return PowerInRing(TMontgomery(m, mn), a, an, e, en, r);
+        default: return PowerOddGeneral(a, an, e, en, m, mn, r);
     }
 }
 
