@@ -84,6 +84,8 @@ redc-adx-wrong-length	arithmetic/modpow.cpp	"const long singles = kLeadingFour ?
 redc-adx-four-lost	arithmetic/modpow.cpp	"fours = kLeadingFour ? n / 4 % 2 : 0;"	"fours = 0; /* planted: below 16 words the block of four of 8k + 4..7 words skipped */"
 square-rows-carry-lost	arithmetic/words.cpp	"        \"adox %%r9, %[hi]\\n\\t\" /* the row's carry word */\n"	"        /* planted: the overflow flag's last carry of each row of the square lost */\n"
 square-rows-wrong-length	arithmetic/words.cpp	"        \"and $3, %[singles]\\n\\t\"\n"	"        \"and $1, %[singles]\\n\\t\" /* planted: rows of 4k + 2 and 4k + 3 words run short */\n"
+diagonal-carry-lost	arithmetic/words.cpp	"        \"mov %[w], (%[p])\\n\\t\"\n"	"        \"mov %[w], (%[p])\\n\\t\"\n        \"clc\\n\\t\" /* planted: the doubling's carry out of each even word lost */\n"
+diagonal-word-short	arithmetic/words.cpp	"return DoubleAddDiagonalAdx(p, a, n);"	"return DoubleAddDiagonalAdx(p, a, n - 1); /* planted: the top square and its words not doubled */"
 mont2-carry-lost	arithmetic/modpow.cpp	"    above = above || last < sum;\n"	"    /* planted: the carry of the vanishing low halves lost past 2^128 */\n"
 mont2-wrong-kernel	arithmetic/modpow.cpp	"if constexpr (N == 2) {\n            return MontgomeryMul2("	"if constexpr (N == 2 || N == 3) { /* planted: three words on the two-word kernel */\n            return MontgomeryMul2("
 three-by-two-no-add-back	arithmetic/words.cpp	"if (rest > (((DWord)r1 << 64) | r0)) {  // one too large: add v back"	"if (false) { /* planted: no add-back */"
