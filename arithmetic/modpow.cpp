@@ -35,6 +35,133 @@ void MulLow(Word* r, const Word* a, const Word* b, int n) {
     std::copy_n(t, n, r);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// REDC's rows in one block of assembly, on mulx, adcx and adox: for each
+// i < n, q = t[i] (-1/m) mod 2^64, t[i..i+n) += q m, which clears t[i],
+// and t[i] <- the row's carry word. Each row runs as AddMul1's kernel does
+// (products' low halves added to t on the carry flag's chain, high halves
+// into the next word on the overflow flag's), over n div 8 blocks of eight
+// words and then the single words left, with no call and no set-up per row
+// (blocks of eight measured some 7% faster than of four at 32 words); below
+// 16 words with a block of four first where n mod 8 >= 4 (12 words some 6%
+// faster). The loop counters move with lea and jrcxz, which leave both
+// flags alone.
+//
+// Registers: ti the address of t[i]; rdx q; a and r walk m and t[i..]
+// within a row; rcx the blocks of four or eight (then the single words)
+// left in the row;
+// r9 the low half of a product; r10 and hi take turns holding the high
+// half of the last one; rows the rows left.
+// The assembly below is aligned by hand.
+// clang-format off
+#define BIGCALC_REDC_STEP(off, in, out)                                    \
+    "mulx " off "(%[a]), %%r9, " out "\n\t"                                \
+    "adcx " off "(%[r]), %%r9\n\t"                                         \
+    "adox " in ", %%r9\n\t"                                                \
+    "mov %%r9, " off "(%[r])\n\t"
+// The row from its block of four, if any (for 4k + 4..7 words), or from
+// its blocks of eight (none).
+#define BIGCALC_REDC_LEAD_EIGHTS                                           \
+        "mov %[blocks], %%rcx\n\t"                                         \
+        "xor %k[hi], %k[hi]\n\t" /* no high half yet */                    \
+        "test %%rcx, %%rcx\n\t" /* clears CF and OF */                     \
+        "jz 3f\n\t"
+
+#define BIGCALC_REDC_LEAD_FOUR                                             \
+        "mov %[fours], %%rcx\n\t"                                          \
+        "xor %k[hi], %k[hi]\n\t" /* no high half yet */                    \
+        "test %%rcx, %%rcx\n\t" /* clears CF and OF */                     \
+        "jz 6f\n\t"                                                        \
+        BIGCALC_REDC_STEP("0", "%[hi]", "%%r10")                           \
+        BIGCALC_REDC_STEP("8", "%%r10", "%[hi]")                           \
+        BIGCALC_REDC_STEP("16", "%[hi]", "%%r10")                          \
+        BIGCALC_REDC_STEP("24", "%%r10", "%[hi]")                          \
+        "lea 32(%[a]), %[a]\n\t"                                           \
+        "lea 32(%[r]), %[r]\n\t"                                           \
+        "6:\n\t"                                                           \
+        "mov %[blocks], %%rcx\n\t"                                         \
+        "jrcxz 7f\n\t" /* the eights' loop is past jrcxz's reach */          \
+        "jmp 2f\n\t"                                                       \
+        "7:\n\t"                                                           \
+        "jmp 3f\n\t"
+
+#define BIGCALC_REDC_ASM(LEAD)                                             \
+    __asm__ volatile(                                                      \
+        "1:\n\t"                                                           \
+        "mov (%[ti]), %%rdx\n\t"                                           \
+        "imul %[inv], %%rdx\n\t" /* q */                                   \
+        "mov %[m], %[a]\n\t"                                               \
+        "mov %[ti], %[r]\n\t"                                              \
+        LEAD                                                               \
+        "2:\n\t"                                                           \
+        BIGCALC_REDC_STEP("0", "%[hi]", "%%r10")                           \
+        BIGCALC_REDC_STEP("8", "%%r10", "%[hi]")                           \
+        BIGCALC_REDC_STEP("16", "%[hi]", "%%r10")                          \
+        BIGCALC_REDC_STEP("24", "%%r10", "%[hi]")                          \
+        BIGCALC_REDC_STEP("32", "%[hi]", "%%r10")                          \
+        BIGCALC_REDC_STEP("40", "%%r10", "%[hi]")                          \
+        BIGCALC_REDC_STEP("48", "%[hi]", "%%r10")                          \
+        BIGCALC_REDC_STEP("56", "%%r10", "%[hi]")                          \
+        "lea 64(%[a]), %[a]\n\t"                                           \
+        "lea 64(%[r]), %[r]\n\t"                                           \
+        "lea -1(%%rcx), %%rcx\n\t"                                         \
+        "jrcxz 3f\n\t"                                                     \
+        "jmp 2b\n\t"                                                       \
+        "3:\n\t"                                                           \
+        "mov %[singles], %%rcx\n\t"                                        \
+        "jrcxz 5f\n\t"                                                     \
+        "4:\n\t"                                                           \
+        BIGCALC_REDC_STEP("0", "%[hi]", "%%r10")                           \
+        "mov %%r10, %[hi]\n\t"                                             \
+        "lea 8(%[a]), %[a]\n\t"                                            \
+        "lea 8(%[r]), %[r]\n\t"                                            \
+        "lea -1(%%rcx), %%rcx\n\t"                                         \
+        "jrcxz 5f\n\t"                                                     \
+        "jmp 4b\n\t"                                                       \
+        "5:\n\t"                                                           \
+        "mov $0, %%r9d\n\t"                                                \
+        "adcx %%r9, %[hi]\n\t"                                             \
+        "adox %%r9, %[hi]\n\t" /* the row's carry word */                  \
+        "mov %[hi], (%[ti])\n\t"                                           \
+        "lea 8(%[ti]), %[ti]\n\t"                                          \
+        "dec %[rows]\n\t"                                                  \
+        "jnz 1b"                                                           \
+        : [ti] "+r"(t), [rows] "+r"(rows), [a] "=&r"(a), [r] "=&r"(r),      \
+          [hi] "=&r"(hi)                                                   \
+        : [m] "r"(m), [blocks] "m"(blocks), [fours] "m"(fours),            \
+          [singles] "m"(singles), [inv] "m"(minusInverse)                  \
+        : "rcx", "rdx", "r9", "r10", "cc", "memory")
+
+template <bool kLeadingFour>
+void ReduceRowsAdx(Word* t, const Word* m, long n, Word minusInverse) {
+    const long blocks = n / 8, fours = kLeadingFour ? n / 4 % 2 : 0;
+    const long singles = kLeadingFour ? n % 4 : n % 8;
+    long rows = n;
+    Word* a;
+    Word* r;
+    Word hi;
+    if constexpr (kLeadingFour) {
+        BIGCALC_REDC_ASM(BIGCALC_REDC_LEAD_FOUR);
+    } else {
+        BIGCALC_REDC_ASM(BIGCALC_REDC_LEAD_EIGHTS);
+    }
+}
+// The rows for n words, on the kernel for their length class.
+void ReduceRowsAdx(Word* t, const Word* m, long n, Word minusInverse) {
+    if (n < 16) return ReduceRowsAdx<true>(t, m, n, minusInverse);
+    ReduceRowsAdx<false>(t, m, n, minusInverse);
+}
+#undef BIGCALC_REDC_ASM
+#undef BIGCALC_REDC_LEAD_FOUR
+#undef BIGCALC_REDC_LEAD_EIGHTS
+#undef BIGCALC_REDC_STEP
+// clang-format on
+constexpr bool kHaveReduceRowsAdx = true;
+#else
+void ReduceRowsAdx(Word*, const Word*, long, Word) {}  // never chosen
+constexpr bool kHaveReduceRowsAdx = false;
+#endif
+
 // Arithmetic modulo an odd m > 1 in Montgomery form: x stands for x R mod m,
 // R = 2^(64n).
 struct TMontgomery {
@@ -57,18 +184,24 @@ struct TMontgomery {
     // (Montgomery's REDC, with the carries of each row kept in the row's
     // cleared low word until the end).
     void Reduce(Word* t, Word* r) const {
-        for (int i = 0; i < n; ++i) t[i] = detail::AddMul1(t + i, m, n, t[i] * minusInverse);
+        if (kHaveReduceRowsAdx && detail::gUseAdx) {
+            ReduceRowsAdx(t, m, n, minusInverse);
+        } else {
+            for (int i = 0; i < n; ++i) t[i] = detail::AddMul1(t + i, m, n, t[i] * minusInverse);
+        }
         const Word carry = detail::AddN(r, t + n, t, n);
         if (carry || detail::CompareN(r, m, n) >= 0) detail::SubN(r, r, m, n);
     }
-    // r <- a b / R mod m, for a, b < m; r may alias a or b.
+    // r <- a b / R mod m, for a, b < m; r may alias a or b. (t on a cache
+    // line's start: placed as the frame fell, the rows ran up to 20% slower
+    // at some lengths in some builds.)
     void Mul(Word* r, const Word* a, const Word* b) const {
-        Word t[2 * kW];
+        alignas(64) Word t[2 * kW];
         detail::MulN(t, a, n, b, n);
         Reduce(t, r);
     }
     void Sqr(Word* r, const Word* a) const {
-        Word t[2 * kW];
+        alignas(64) Word t[2 * kW];
         detail::SqrN(t, a, n);
         Reduce(t, r);
     }
@@ -419,19 +552,61 @@ inline Word MontgomeryMul1(Word a, Word b, Word m, Word minusInverse) {
     return (sum >> 64) != 0 || low >= m ? low - m : low;
 }
 
+// a b / 2^128 mod m for two-word a, b < m, in 128-bit products on every
+// processor, q found for both words at once: q = (a b mod 2^128) (-1/m)
+// mod 2^128, so that the path from the product to the result holds one
+// multiplication of q by m, not two rows one after the other. The low
+// halves of a b and q m add up to 0 or 2^128, and the sum is below 2m.
+// minusInverse2 = -1/m mod 2^128.
+inline void MontgomeryMul2(Word* r, const Word* a, const Word* b, const Word* m,
+                           DWord minusInverse2) {
+    // The 256-bit product of x = (x0, x1) and y = (y0, y1) as (low, high).
+    const auto product = [](Word x0, Word x1, Word y0, Word y1, DWord& low, DWord& high) {
+        const DWord p00 = (DWord)x0 * y0, p01 = (DWord)x0 * y1;
+        const DWord p10 = (DWord)x1 * y0, p11 = (DWord)x1 * y1;
+        const DWord mid = (p00 >> 64) + static_cast<Word>(p01) + static_cast<Word>(p10);
+        low = (mid << 64) | static_cast<Word>(p00);
+        high = p11 + (p01 >> 64) + (p10 >> 64) + (mid >> 64);
+    };
+    DWord tLow, tHigh, qmLow, qmHigh;
+    product(a[0], a[1], b[0], b[1], tLow, tHigh);
+    const DWord q = tLow * minusInverse2;
+    product(static_cast<Word>(q), static_cast<Word>(q >> 64), m[0], m[1], qmLow, qmHigh);
+    (void)qmLow;
+    const DWord modulus = ((DWord)m[1] << 64) | m[0];
+    DWord sum = tHigh + qmHigh;
+    bool above = sum < tHigh;  // the sum passed 2^128
+    const DWord last = sum + (tLow != 0);
+    above = above || last < sum;
+    sum = above || last >= modulus ? last - modulus : last;
+    r[0] = static_cast<Word>(sum);
+    r[1] = static_cast<Word>(sum >> 64);
+}
+
 // Montgomery arithmetic for moduli of a few words, N known at compile time:
 // the product and its reduction interleaved word by word (CIOS, Koç, Acar
 // and Kaliski, 1996), on the mulx/adcx/adox kernel above where the
 // processor has it, else in loops the compiler unrolls, so that small
-// numbers do not pay for the calls of the general kernels; one word in
-// 128-bit products on every processor.
+// numbers do not pay for the calls of the general kernels; one and two
+// words in 128-bit products on every processor (two words on the adx
+// kernel measured some 40% slower in PowMod: its rows wait on each other
+// and on the residues' round trips through memory).
 template <int N>
 struct TMontgomerySmall : TMontgomery {
     Word modulus[N + 1];  // m, then -1/m mod 2^64, as the adx kernel reads them
 
+    DWord minusInverse2 = 0;  // -1/m mod 2^128, for two words
+
     TMontgomerySmall(const Word* mod, int words) : TMontgomery(mod, words) {
         std::copy_n(m, N, modulus);
         modulus[N] = minusInverse;
+        if constexpr (N == 2) {
+            // One step of Newton's iteration x <- x (2 - m x) from 1/m mod
+            // 2^64 doubles the correct bits to 128.
+            const DWord m2 = ((DWord)m[1] << 64) | m[0];
+            const DWord x = detail::InverseOfOdd(m[0]);
+            minusInverse2 = -(x * (2 - m2 * x));
+        }
     }
 
     // r <- a b / R mod m, for a, b < m; r may alias a or b.
@@ -439,6 +614,8 @@ struct TMontgomerySmall : TMontgomery {
         if constexpr (N == 1) {
             r[0] = MontgomeryMul1(a[0], b[0], m[0], minusInverse);
             return;
+        } else if constexpr (N == 2) {
+            return MontgomeryMul2(r, a, b, m, minusInverse2);
         }
         if (kHaveMontgomeryAdx && detail::gUseAdx) return MontgomeryMulAdx<N>(r, a, b, modulus);
         Word t[N + 2] = {};
@@ -529,6 +706,15 @@ void PowerOddIfma(const Word* a, int an, const Word* e, int en, const Word* m, i
 // The least modulus, in words, that PowMod hands to the IFMA kernels.
 constexpr int kIfmaFromWords = 6;
 
+// The same for m of more than eight words, in the general arithmetic. A
+// function of its own: the cache-line alignment of its products' frame
+// (TMontgomery::Mul) is not imposed on the short moduli's loops, which ran
+// some 20% slower under it.
+[[gnu::noinline]] void PowerOddGeneral(const Word* a, int an, const Word* e, int en, const Word* m,
+                                       int mn, Word* r) {
+    PowerInRing(TMontgomery(m, mn), a, an, e, en, r);
+}
+
 // r[0..mn) <- a^e mod m for odd m > 1.
 void PowerOdd(const Word* a, int an, const Word* e, int en, const Word* m, int mn, Word* r) {
     if (detail::gUseIfma && mn >= kIfmaFromWords) return PowerOddIfma(a, an, e, en, m, mn, r);
@@ -541,7 +727,7 @@ void PowerOdd(const Word* a, int an, const Word* e, int en, const Word* m, int m
         case 6: return PowerInRing(TMontgomerySmall<6>(m, mn), a, an, e, en, r);
         case 7: return PowerInRing(TMontgomerySmall<7>(m, mn), a, an, e, en, r);
         case 8: return PowerInRing(TMontgomerySmall<8>(m, mn), a, an, e, en, r);
-        default: return PowerInRing(TMontgomery(m, mn), a, an, e, en, r);
+        default: return PowerOddGeneral(a, an, e, en, m, mn, r);
     }
 }
 

@@ -88,6 +88,22 @@ TEST(PowModPaths, SmallAndEdgeModuli) {
         for (int i = 0; i < 4; ++i) ExpectPowMod(RandomBits(2079), RandomBits(1 + 200 * i), c);
 }
 
+// Two-word odd moduli, which have a kernel of their own (q found for both
+// words at once): moduli near 2^128, where the sums of the reduction pass
+// 2^128, near 2^64 and in between, bases at and about the ends of the range.
+TEST(PowModPaths, TwoWordModuliAtTheirEdges) {
+    const mpz_class two64 = mpz_class(1) << 64, two128 = mpz_class(1) << 128;
+    std::vector<mpz_class> ms = {two128 - 1, two128 - 3,    two128 - two64 + 1,   (two128 >> 1) + 1,
+                                 two64 + 1,  two64 * 3 - 1, two64 * two64 / 3 | 1};
+    for (int i = 0; i < 6; ++i) ms.push_back((RandomBits(128) | two64) | 1);
+    for (const mpz_class& m : ms) {
+        const mpz_class bases[] = {0, 1, 2, m - 1, m - 2, RandomBits(128) % m, RandomBits(2079)};
+        const mpz_class exponents[] = {1, 2, 3, two64 - 1, two128 - 1, RandomBits(128)};
+        for (const mpz_class& a : bases)
+            for (const mpz_class& e : exponents) ExpectPowMod(a, e, m);
+    }
+}
+
 TEST(MultiplyPaths, SquaringMatchesMultiplication) {
     for (unsigned long bits = 1; bits < 2080; bits += 37) {
         const TBigNum a = BigNum(RandomBits(bits));
@@ -589,6 +605,62 @@ TEST(KernelPaths, RoutinesAgreeOnBothKernels) {
         }
         ExpectPowMod(RandomBits(2079), RandomBits(300), RandomBits(2048) | 1);
         ExpectPowMod(RandomBits(2079), RandomBits(300), RandomBits(1024) << 5);
+    }
+}
+
+// The general Montgomery reduction (moduli of more than eight words) at
+// every length it takes, on its rows' portable kernels and on its mulx/adx
+// rows where the processor has them (blocks of four words and the single
+// words after them): moduli of all ones, whose rows carry the most, with
+// only the top and bottom bits set, with a small top word, at half a top
+// word and at random; bases at the top of the range and above C.
+TEST(PowModPaths, ReductionRowsAtEveryLength) {
+    for (const bool adx : KernelChoices()) {
+        const bigcalc::support::TScopedChoice choice(arifmetic::detail::gUseAdx, adx);
+        SCOPED_TRACE(adx ? "adx rows" : "portable rows");
+        for (unsigned long words = 9; words <= 33; ++words) {
+            const unsigned long bits = 64 * words - (words == 33 ? 32 : 0);  // below 2^2080
+            const mpz_class top = mpz_class(1) << (bits - 1);
+            const mpz_class ms[] = {(top << 1) - 1,
+                                    top + 1,
+                                    top * 3 / 2 + 1,
+                                    ((mpz_class(1) << (bits - 63)) + 1) | RandomBits(bits - 64),
+                                    RandomBits(bits - 32) | (mpz_class(1) << (bits - 33)) | 1,
+                                    RandomBits(bits) | top | 1};
+            for (const mpz_class& m : ms) {
+                SCOPED_TRACE("modulus of " + std::to_string(words) + " words");
+                ExpectPowMod(m - 1, RandomBits(70), m);
+                ExpectPowMod(RandomBits(2079), (mpz_class(1) << 130) - 1, m);
+                ExpectPowMod(RandomBits(bits) % m, RandomBits(40), m);
+            }
+        }
+    }
+}
+
+// SqrN at every length a record gives, on both paths (past the basecase,
+// the halved rows: on the adx path all in one block of assembly, each row's
+// blocks of four words and single words), random words, all ones (the
+// longest carry chains) and a top word of all ones over zeros, against
+// mpn_sqr; the word past the square untouched.
+TEST(KernelPaths, SquaresMatchGmpAtEveryLength) {
+    using arifmetic::detail::Word;
+    constexpr Word kOnes = ~Word{0};
+    constexpr Word kGuard = 0x0123456789ABCDEFull;
+    std::mt19937_64 rng(20802079);
+    for (const bool adx : KernelChoices()) {
+        const bigcalc::support::TScopedChoice choice(arifmetic::detail::gUseAdx, adx);
+        SCOPED_TRACE(adx ? "adx kernels" : "portable kernels");
+        for (int n = 1; n <= arifmetic::detail::kNumWords; ++n)
+            for (int shape = 0; shape < 3; ++shape) {
+                SCOPED_TRACE(testing::Message() << n << " words, shape " << shape);
+                std::vector<Word> a(n);
+                for (Word& x : a) x = shape == 0 ? rng() : shape == 1 ? kOnes : 0;
+                if (shape == 2) a[n - 1] = kOnes;
+                std::vector<Word> got(2 * n + 1, kGuard), want(2 * n + 1, kGuard);
+                mpn_sqr(want.data(), a.data(), n);
+                arifmetic::detail::SqrN(got.data(), a.data(), n);
+                EXPECT_EQ(got, want);
+            }
     }
 }
 

@@ -103,6 +103,30 @@ TEST(RecordPlacement, AddModAndSubModEveryCountPair) {
             }
 }
 
+// PowMod with odd moduli of every count from 17 limbs (the general
+// Montgomery reduction), each record at both placements.
+TEST(RecordPlacement, PowModOddModuliOfEveryCount) {
+    TRandom rnd("RecordPlacement.PowMod");
+    TFailureBudget budget;
+    for (int nc = 17; nc <= kMaxLimbs && !budget.Spent(); ++nc)
+        for (const auto& place : kPlacements) {
+            SCOPED_TRACE(Where(place[0], place[1], place[2], place[3]));
+            const mpz_class c = rnd.NonZeroLimbs(nc) | 1, a = rnd.Limbs(rnd.Between(1, kMaxLimbs));
+            const mpz_class b = rnd.Limbs(rnd.Between(1, 2));
+            TPlaced<TBigNum> ra(place[0], rnd, a), rb(place[1], rnd, b), rc(place[2], rnd, c);
+            mpz_class want;
+            mpz_powm(want.get_mpz_t(), a.get_mpz_t(), b.get_mpz_t(), c.get_mpz_t());
+            TPlaced<TBigNum> out(place[3], rnd);
+            const TOutcome powered = bigcalc::test::Run(
+                [&] { arifmetic::PowMod(ra.rec(), rb.rec(), rc.rec(), out.rec()); });
+            budget.Check(powered.kind == TOutcome::TKind::Returned
+                             ? Holds(out.rec(), want)
+                             : ::testing::AssertionFailure() << "PowMod: " << Describe(powered));
+            budget.Check(out.GuardsIntact());
+            budget.Check(SameWords(rc.rec(), BigNum(c)));
+        }
+}
+
 // The short products, which read their operands' limbs straight from the
 // records: every pair of counts up to 18 limbs (one word past the basecase),
 // each record at both placements, squaring through one record.
