@@ -763,19 +763,7 @@ void MulKaratsuba(Word* p, const Word* a, const Word* b, int n) {
         KaratsubaCombine<false>(p, t, n);
 }
 
-// p[0..2n) <- a^2 the same way: a^2 = a0^2 + (a0^2 + a1^2 - (a0 - a1)^2)
-// 2^(64h) + a1^2 2^(128h).
-void SqrKaratsuba(Word* p, const Word* a, int n) {
-    const int h = n - n / 2, l = n / 2;
-    Word da[kNumWords], t[2 * kNumWords];
-    AbsDiff(da, a, a + h, h, l);
-    MulRows(p, a, h, a, h);
-    MulRows(p + 2 * h, a + h, l, a + h, l);
-    MulRows(t, da, h, da, h);
-    KaratsubaCombine<true>(p, t, n);
-}
-
-// Whether MulN and SqrN take Karatsuba's step for n words each.
+// Whether MulN takes Karatsuba's step for n words each.
 bool OnKaratsuba(int n) { return gUseAdx && n >= kKaratsubaWords && n <= kNumWords; }
 
 }  // namespace
@@ -792,10 +780,11 @@ void MulN(Word* p, const Word* a, int an, const Word* b, int bn) {
 
 void SqrN(Word* p, const Word* a, int n) {
     if (gUseIfma && n >= kIfmaProductFromWords) return MulLimbs52(p, a, n, a, n);
-    if (OnKaratsuba(n)) return SqrKaratsuba(p, a, n);
     // Short squares: the basecase's n rows in registers beat the halved
-    // rows' calls, shift and diagonal at these lengths.
-    if (gUseAdx && n <= kNumWords) {
+    // rows' calls, shift and diagonal at these lengths. Past them the halved
+    // rows beat both the full rows and Karatsuba's step (33-word PowMod
+    // about 2.55 ms against 2.75 on the step).
+    if (gUseAdx && n <= kBasecaseWords) {
         MulRows(p, a, n, a, n);
         return;
     }

@@ -408,9 +408,9 @@ extern bool gUseAdx;
 // that its rows take in one piece.
 constexpr int kBasecaseWords = 16;
 constexpr int kBasecaseRowWords = 8;
-// From this many words of both operands up to kNumWords, MulN and SqrN
-// take one Karatsuba step on the mulx path, the products of the halves on
-// the basecase (in pieces past kBasecaseWords).
+// From this many words of both operands up to kNumWords, MulN takes one
+// Karatsuba step on the mulx path, the products of the halves on the
+// basecase (in pieces past kBasecaseWords).
 constexpr int kKaratsubaWords = 26;
 // p[0..an+bn) <- a * b for 1 <= bn <= an <= kBasecaseWords; returns the
 // product's top word p[an + bn - 1]. Rows unrolled for the length an and no

@@ -458,7 +458,7 @@ TEST(KernelPaths, ShortProductsMatchGmpAtEveryLengthPair) {
 
 // The long products on both paths: MulN for every pair of lengths past the
 // basecase (the pieces, the rows of b after them, Karatsuba's step for
-// equal lengths from kKaratsubaWords) and SqrN, against mpn_mul and
+// equal lengths from kKaratsubaWords) and SqrN (the halved rows), against mpn_mul and
 // mpn_sqr. Equal lengths take operands shaped for Karatsuba's step, as
 // halves x0 (the low h = ceil(n / 2) words) and x1: equal halves (a zero
 // difference), x0 below x1 and above it (the differences' signs in every
