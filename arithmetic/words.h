@@ -513,26 +513,59 @@ struct Reciprocal2 {
     }
 };
 
+// a * b: returns the low word, the high one into hi. On x86-64 one mul in
+// inline assembly, so that the product is two words to g++ (as a DWord,
+// the unrolled division loops moved its halves through the stack).
+inline Word MulWords(Word a, Word b, Word& hi) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    Word lo;
+    // rax = a, then rdx:rax = a * b.
+    __asm__("mulq %[b]" : "=a"(lo), "=d"(hi) : "%a"(a), [b] "rm"(b) : "cc");
+    return lo;
+#else
+    const DWord p = (DWord)a * b;
+    hi = static_cast<Word>(p >> 64);
+    return static_cast<Word>(p);
+#endif
+}
+
+// (h, l) <- (h, l) + (bh, bl) and (h, l) - (bh, bl), modulo 2^128: pairs of
+// words kept as words. (Built into one DWord, with the other values of an
+// unrolled division loop live, pairs went through the stack in g++'s code,
+// a store and a load on the digits' chain.)
+inline void AddPair(Word& h, Word& l, Word bh, Word bl) {
+    l += bl;
+    h += bh + (l < bl);
+}
+inline void SubPair(Word& h, Word& l, Word bh, Word bl) {
+    const Word borrow = l < bl;
+    l -= bl;
+    h -= bh + borrow;
+}
+
 // q <- (u2, u1, u0) div (d1, d0), (r1, r0) <- the remainder; requires
 // (u2, u1) < (d1, d0).
 inline Word Div3By2(Word u2, Word u1, Word u0, const Reciprocal2& rec, Word& r1, Word& r0) {
-    const DWord p = (DWord)rec.v * u2 + (((DWord)u2 << 64) | u1);
-    Word q = static_cast<Word>(p >> 64);
-    const auto q0 = static_cast<Word>(p);
+    Word q;
+    Word q0 = MulWords(rec.v, u2, q);
+    AddPair(q, q0, u2, u1);
     // (r1, r0) <- (u1 - q d1, u0) - q d0 - (d1, d0), modulo 2^128.
-    DWord r = (((DWord)(u1 - q * rec.d1)) << 64) | u0;
-    r -= (DWord)q * rec.d0 + ((((DWord)rec.d1) << 64) | rec.d0);
+    Word t1;
+    const Word t0 = MulWords(q, rec.d0, t1);
+    Word h = u1 - q * rec.d1, l = u0;
+    SubPair(h, l, t1, t0);
+    SubPair(h, l, rec.d1, rec.d0);
     ++q;
-    if (static_cast<Word>(r >> 64) >= q0) {  // one too large
+    if (h >= q0) {  // one too large
         --q;
-        r += (((DWord)rec.d1) << 64) | rec.d0;
+        AddPair(h, l, rec.d1, rec.d0);
     }
-    if (r >= ((((DWord)rec.d1) << 64) | rec.d0)) {  // one too small (rare)
+    if (h > rec.d1 || (h == rec.d1 && l >= rec.d0)) {  // one too small (rare)
         ++q;
-        r -= (((DWord)rec.d1) << 64) | rec.d0;
+        SubPair(h, l, rec.d1, rec.d0);
     }
-    r1 = static_cast<Word>(r >> 64);
-    r0 = static_cast<Word>(r);
+    r1 = h;
+    r0 = l;
     return q;
 }
 
