@@ -590,9 +590,9 @@ void DenormaliseInto(Word* r, const Word* a, int n, int s) {
 }
 
 // q[0..an) <- u div d, returns u mod d, for normalised u of an + 1 words
-// (u[an] < d) and d with its highest bit set.
-Word DivideByWord(Word* q, const Word* u, int an, Word d) {
-    const Reciprocal rec(d);
+// (u[an] < d) and d with its highest bit set (rec holds d and its
+// reciprocal).
+Word DivideByWord(Word* q, const Word* u, int an, const Reciprocal& rec) {
     Word rem = u[an];
     for (int j = an; j-- > 0;) {
         Word digit;
@@ -678,20 +678,27 @@ inline Word DivideStep(Word* w, Word top, const Word* v, int n, const Reciprocal
 // The schoolbook division of normalised u (an + 1 words, the top n words
 // below v) by normalised v of n >= 3 words, N = n when the loop is
 // unrolled for that length, else 0: the quotient's an-n+1 words to q
-// (StoreDigit), u[0..n) <- the remainder. Unrolled, the partial remainder
-// stays in registers from digit to digit and each word of u is read once:
-// in place, each digit waited on words just stored (the top two, and the
-// one below them from the short row), forwarded from the stores to the
-// loads of the next digit, twice on its chain.
+// (StoreDigit), u[0..n) <- the remainder; inverse is the word reciprocal of
+// v's top word. Unrolled, the partial remainder stays in registers from
+// digit to digit and each word of u is read once: in place, each digit
+// waited on words just stored (the top two, and the one below them from
+// the short row), forwarded from the stores to the loads of the next
+// digit, twice on its chain.
 template <int N>
 __attribute__((noinline)) void DivideSchoolbook3By2(unsigned char* q, Word* u, int an,
-                                                    const Word* v, int n) {
+                                                    const Word* v, int n, Word inverse) {
     if constexpr (N > 0) n = N;
-    const Reciprocal2 rec(v[n - 1], v[n - 2]);
+    Word high = v[n - 1], low = v[n - 2];
+    InRegister(high);
+    InRegister(low);
+    const Reciprocal2 rec(high, low, inverse);
     if constexpr (N > 0) {
         Word w[N];  // the partial remainder's low words, u[j + 1..j + N] before digit j
 #pragma GCC unroll 8
-        for (int k = 0; k < N; ++k) w[k] = u[an - N + 1 + k];
+        for (int k = 0; k < N; ++k) {
+            w[k] = u[an - N + 1 + k];
+            InRegister(w[k]);
+        }
         for (int j = an - N; j >= 0; --j) {
             const Word top = w[N - 1];
 #pragma GCC unroll 8
@@ -730,17 +737,20 @@ void DivideByTwoWords(Word* q, Word* r, const Word* a, int an, const Word* b) {
     r[1] = r1 >> s;
 }
 
-// The same for divisors of three or more words, by the loop unrolled for
-// the divisor's length up to 6 words; from 7 words the general loop, on the
-// shared rows (their mulx blocks): at 8 words both measured the same here,
-// at 6 words the unrolled loop some 10-20% faster.
-void DivideSchoolbook3By2(unsigned char* q, Word* u, int an, const Word* v, int n) {
+// The same for divisors of three or more words (inverse the word
+// reciprocal of v's top word), by the loop unrolled for the divisor's
+// length up to 6 words; from 7 words the general loop, on the shared rows
+// (their mulx blocks): at 8 words both measured the same here, at 6 words
+// the unrolled loop some 10-20% faster. (Unrolled for 7 and 8 words, with
+// the partial remainder in registers, 8 words measured some 10% slower on
+// Zen 3: too few registers.)
+void DivideSchoolbook3By2(unsigned char* q, Word* u, int an, const Word* v, int n, Word inverse) {
     switch (n) {
-        case 3: return DivideSchoolbook3By2<3>(q, u, an, v, n);
-        case 4: return DivideSchoolbook3By2<4>(q, u, an, v, n);
-        case 5: return DivideSchoolbook3By2<5>(q, u, an, v, n);
-        case 6: return DivideSchoolbook3By2<6>(q, u, an, v, n);
-        default: return DivideSchoolbook3By2<0>(q, u, an, v, n);
+        case 3: return DivideSchoolbook3By2<3>(q, u, an, v, n, inverse);
+        case 4: return DivideSchoolbook3By2<4>(q, u, an, v, n, inverse);
+        case 5: return DivideSchoolbook3By2<5>(q, u, an, v, n, inverse);
+        case 6: return DivideSchoolbook3By2<6>(q, u, an, v, n, inverse);
+        default: return DivideSchoolbook3By2<0>(q, u, an, v, n, inverse);
     }
 }
 
@@ -799,22 +809,25 @@ void DivRemN(Word* q, Word* r, const Word* a, int an, const Word* b, int bn) {
         NormaliseInto(shifted, b, bn, s);
         v = shifted;
     }
+    // The divisor's word reciprocal before the dividend is normalised: its
+    // division runs meanwhile.
+    const Word inverse = ReciprocalWord(v[bn - 1]);
     u[an] = NormaliseInto(u, a, an, s);
 
     if (bn == 1) {
-        r[0] = DivideByWord(q, u, an, v[0]) >> s;
+        r[0] = DivideByWord(q, u, an, Reciprocal(v[0], inverse)) >> s;
         return;
     }
-    DivideNormalised(reinterpret_cast<unsigned char*>(q), u, an, v, bn);
+    DivideNormalised(reinterpret_cast<unsigned char*>(q), u, an, v, bn, inverse);
     DenormaliseInto(r, u, bn, s);
 }
 
-void DivideNormalised(unsigned char* q, Word* u, int an, const Word* v, int n) {
+void DivideNormalised(unsigned char* q, Word* u, int an, const Word* v, int n, Word inverse) {
     assert(n >= 2 && an >= n && (v[n - 1] >> 63) == 1);
     assert(an <= kProductWords + 1 && n <= kNumWords);
     if (!gUseDivisionKernels) return DivideSchoolbook2By1(q, u, an, v, n);
-    if (n == 2) return DivideNormalisedByTwoWords(q, u, an, Reciprocal2(v[1], v[0]));
-    DivideSchoolbook3By2(q, u, an, v, n);
+    if (n == 2) return DivideNormalisedByTwoWords(q, u, an, Reciprocal2(v[1], v[0], inverse));
+    DivideSchoolbook3By2(q, u, an, v, n, inverse);
 }
 
 }  // namespace arifmetic::detail

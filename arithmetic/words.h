@@ -465,6 +465,8 @@ struct Reciprocal {
     Word d;
     Word v;
     constexpr explicit Reciprocal(Word divisor) : d(divisor), v(ReciprocalWord(divisor)) {}
+    // The same from ReciprocalWord(divisor), found beforehand.
+    constexpr Reciprocal(Word divisor, Word inverse) : d(divisor), v(inverse) {}
 };
 
 // q <- (u1, u0) div d, returns (u1, u0) mod d; requires u1 < d.
@@ -569,6 +571,18 @@ inline Word Div3By2(Word u2, Word u1, Word u0, const Reciprocal2& rec, Word& r1,
     return q;
 }
 
+// w held in a register of its own here: to g++, which else may load two
+// neighbouring words as one 16-byte vector, a load that the two 8-byte
+// stores just made of them (the division's operands, loaded shifted) do not
+// forward to, a stall on the way to the first digit.
+inline void InRegister(Word& w) {
+#if defined(__GNUC__)
+    __asm__("" : "+r"(w));
+#else
+    (void)w;
+#endif
+}
+
 // Digit j of a quotient whose low word is at q (at any alignment, a
 // record's limb 1 will do), unless q is null.
 inline void StoreDigit(unsigned char* q, int j, Word digit) {
@@ -617,16 +631,12 @@ inline Word DivideByWordHardware(unsigned char* q, const Word* a, int an, Word d
 // still shifted. Inline, for DivMod's short divisions.
 inline void DivideNormalisedByTwoWords(unsigned char* q, Word* u, int an, const Reciprocal2& rec) {
     Word r1 = u[an], r0 = u[an - 1];
-#if defined(__GNUC__)
-    // Two words each in a register of its own: else g++ may load the pair
-    // as one 16-byte vector (its stores, 8 bytes each, then forward to it
-    // no more: a stall on the digits' chain) to match the stores below.
-    __asm__("" : "+r"(r1), "+r"(r0));
-#endif
+    // (Else loaded as one vector to match the stores below.)
+    InRegister(r1);
+    InRegister(r0);
     for (int j = an - 2; j >= 0; --j) StoreDigit(q, j, Div3By2(r1, r0, u[j], rec, r1, r0));
-#if defined(__GNUC__)
-    __asm__("" : "+r"(r1), "+r"(r0));
-#endif
+    InRegister(r1);
+    InRegister(r0);
     u[0] = r0;
     u[1] = r1;
 }
@@ -640,10 +650,12 @@ void DivRemN(Word* q, Word* r, const Word* a, int an, const Word* b, int bn);
 // quotient's an - n + 1 words to q (the address of its low word at any
 // alignment, a record's limb 1 will do; or null), u[0..n) <- the remainder,
 // still shifted, for u of an + 1 words whose top n words are below v, and
-// v of n >= 2 words with its highest bit set; an <= kProductWords + 1. For
-// callers that load and store their operands shifted (DivMod,
-// ReduceProduct), so that no pass copies them.
-void DivideNormalised(unsigned char* q, Word* u, int an, const Word* v, int n);
+// v of n >= 2 words with its highest bit set; an <= kProductWords + 1;
+// inverse is ReciprocalWord(v[n - 1]), found beforehand so that its
+// division runs while u is made (not read when gUseDivisionKernels is
+// off). For callers that load and store their operands shifted (DivMod,
+// MulMod), so that no pass copies them.
+void DivideNormalised(unsigned char* q, Word* u, int an, const Word* v, int n, Word inverse);
 
 // Whether DivRemN runs its division kernels (hardware division for short
 // one-word cases, three-by-two trial digits, loops unrolled per divisor
