@@ -631,7 +631,8 @@ inline Word DivideByWordHardware(unsigned char* q, const Word* a, int an, Word d
 // still shifted. Inline, for DivMod's short divisions.
 inline void DivideNormalisedByTwoWords(unsigned char* q, Word* u, int an, const Reciprocal2& rec) {
     Word r1 = u[an], r0 = u[an - 1];
-    // (Else loaded as one vector to match the stores below.)
+    // Each word in a register of its own, before the loop and after it:
+    // else g++ may load the pair as one vector, to match the stores below.
     InRegister(r1);
     InRegister(r0);
     for (int j = an - 2; j >= 0; --j) StoreDigit(q, j, Div3By2(r1, r0, u[j], rec, r1, r0));
