@@ -37,11 +37,11 @@ __attribute__((flatten)) void DivMod(const TBigNum& a, TBigNum& b, TBigNum& q, T
         const int s = yn == 1 ? 0 : std::countl_zero(detail::TopWord(b));
         Word u[detail::kNumWords + 1], v[detail::kNumWords];
         detail::LoadShiftedWords(b, s, v);
-        // The two-word loop's word reciprocal before A is loaded: its
-        // division runs while A is read and the tails are cleared.
+        // The divisor's word reciprocal before A is loaded: its division
+        // runs while A is read and the tails are cleared.
         const bool twoWords = yn == 2 && detail::gUseDivisionKernels;
         Word inverse = 0;
-        if (twoWords) inverse = detail::ReciprocalWord(v[1]);
+        if (yn >= 2 && detail::gUseDivisionKernels) inverse = detail::ReciprocalWord(v[yn - 1]);
         u[xn] = detail::LoadShiftedWords(a, s, u);
         // A and B are read: the records' tails are cleared while dividing.
         const int qn = xn - yn + 1;
@@ -54,7 +54,7 @@ __attribute__((flatten)) void DivMod(const TBigNum& a, TBigNum& b, TBigNum& q, T
             detail::DivideNormalisedByTwoWords(digits, u, xn,
                                                detail::Reciprocal2(v[1], v[0], inverse));
         } else {
-            detail::DivideNormalised(digits, u, xn, v, yn);
+            detail::DivideNormalised(digits, u, xn, v, yn, inverse);
         }
         Word top;
         std::memcpy(&top, digits + 8 * (qn - 1), sizeof top);

@@ -780,10 +780,13 @@ __attribute__((flatten)) void MulMod(const TBigNum& a, const TBigNum& b, const T
         assert(xn < detail::kProductWords);
         const int s = std::countl_zero(detail::TopWord(c));
         detail::LoadShiftedWords(c, s, m);
+        // C's word reciprocal first: its division runs while the product
+        // is shifted.
+        const Word inverse = detail::gUseDivisionKernels ? detail::ReciprocalWord(m[cn - 1]) : 0;
         Word u[detail::kProductWords];
         u[xn] = detail::NormaliseInto(u, x, xn, s);
         detail::ClearAboveWords(out, cn);  // A, B and C are read
-        detail::DivideNormalised(nullptr, u, xn, m, cn);
+        detail::DivideNormalised(nullptr, u, xn, m, cn, inverse);
         detail::FinishShiftedWords(u, cn, s, out);
         return;
     }

@@ -826,9 +826,9 @@ void DenormaliseInto(Word* r, const Word* a, int n, int s) {
 }
 
 // q[0..an) <- u div d, returns u mod d, for normalised u of an + 1 words
-// (u[an] < d) and d with its highest bit set.
-Word DivideByWord(Word* q, const Word* u, int an, Word d) {
-    const Reciprocal rec(d);
+// (u[an] < d) and d with its highest bit set (rec holds d and its
+// reciprocal).
+Word DivideByWord(Word* q, const Word* u, int an, const Reciprocal& rec) {
     Word rem = u[an];
     for (int j = an; j-- > 0;) {
         Word digit;
@@ -844,9 +844,9 @@ template <int K>
 inline Word SubMulShort(Word* r, const Word* a, Word b) {
     Word borrow = 0;
     for (int j = 0; j < K; ++j) {
-        const DWord p = (DWord)a[j] * b + borrow;
-        const auto low = static_cast<Word>(p);
-        borrow = static_cast<Word>(p >> 64) + (r[j] < low);
+        Word high;
+        const Word low = MulWords(a[j], b, high) + borrow;
+        borrow = high + (low < borrow) + (r[j] < low);
         r[j] -= low;
     }
     return borrow;
@@ -857,62 +857,96 @@ template <int K>
 inline Word AddBackShort(Word* r, const Word* a) {
     Word carry = 0;
     for (int j = 0; j < K; ++j) {
-        const DWord t = (DWord)r[j] + a[j] + carry;
-        r[j] = static_cast<Word>(t);
-        carry = static_cast<Word>(t >> 64);
+        const Word t = r[j] + carry;
+        r[j] = t + a[j];
+        carry = (t < carry) + (r[j] < t);
     }
     return carry;
 }
 
-// The schoolbook division of normalised u (an + 1 words, the top bn words
-// below v) by normalised v of n >= 2 words, N = n when the loop is unrolled
-// for that length, else 0: the quotient's an-n+1 words to q (StoreDigit),
-// u[0..n) <- the remainder. Each digit comes from the top three words of
-// the partial remainder by a three-by-two division, which leaves it exact
-// or one too large; then q v[0..n-2) is taken from the words below.
+// One digit of the schoolbook division by normalised v of n >= 3 words (N
+// = n when unrolled for that length, else 0): the partial remainder (top,
+// w[n - 1], ..., w[0]) < v 2^64 loses digit v, the digit returned, and
+// w[0..n) <- what is left. The digit comes from the top three words by a
+// three-by-two division, which leaves it exact or one too large; then
+// digit v[0..n-2) is taken from the words below.
+template <int N>
+inline Word DivideStep(Word* w, Word top, const Word* v, int n, const Reciprocal2& rec) {
+    if constexpr (N > 0) n = N;
+    Word digit = ~Word{0};
+    if (top == rec.d1 && w[n - 1] == rec.d0) {
+        // The top two words those of v: 2^64 - 1 is exact, and what is
+        // left fits w[0..n).
+        if constexpr (N > 0) {
+            SubMulShort<N>(w, v, digit);
+        } else {
+            SubMul1(w, v, n, digit);
+        }
+        return digit;
+    }
+    Word r1, r0;
+    digit = Div3By2(top, w[n - 1], w[n - 2], rec, r1, r0);
+    Word borrow;
+    if constexpr (N > 0) {
+        borrow = SubMulShort<N - 2>(w, v, digit);
+    } else {
+        borrow = SubMul1(w, v, n - 2, digit);
+    }
+    const bool overdrawn = r1 < (r0 < borrow);
+    SubPair(r1, r0, 0, borrow);
+    if (overdrawn) {  // one too large: add v back
+        --digit;
+        Word carry;
+        if constexpr (N > 0) {
+            carry = AddBackShort<N - 2>(w, v);
+        } else {
+            carry = AddN(w, w, v, n - 2);
+        }
+        // The carry out of the top cancels the borrow.
+        AddPair(r1, r0, rec.d1, rec.d0);
+        AddPair(r1, r0, 0, carry);
+    }
+    w[n - 2] = r0;
+    w[n - 1] = r1;
+    return digit;
+}
+
+// The schoolbook division of normalised u (an + 1 words, the top n words
+// below v) by normalised v of n >= 3 words, N = n when the loop is
+// unrolled for that length, else 0: the quotient's an-n+1 words to q
+// (StoreDigit), u[0..n) <- the remainder; inverse is the word reciprocal of
+// v's top word. Unrolled, the partial remainder stays in registers from
+// digit to digit and each word of u is read once: in place, each digit
+// waited on words just stored (the top two, and the one below them from
+// the short row), forwarded from the stores to the loads of the next
+// digit, twice on its chain.
 template <int N>
 __attribute__((noinline)) void DivideSchoolbook3By2(unsigned char* q, Word* u, int an,
-                                                    const Word* v, int n) {
+                                                    const Word* v, int n, Word inverse) {
     if constexpr (N > 0) n = N;
-    const Reciprocal2 rec(v[n - 1], v[n - 2]);
-    const DWord divisorTop = ((DWord)rec.d1 << 64) | rec.d0;
-    Word top = u[an];  // the top word of the partial remainder, kept here
-    for (int j = an - n; j >= 0; --j) {
-        Word* const w = u + j;  // the partial remainder (top, w[n - 1], ..., w[0]) < v 2^64
-        Word digit = ~Word{0};
-        if (top == rec.d1 && w[n - 1] == rec.d0) {
-            // The top two words those of v: 2^64 - 1 is exact, and what is
-            // left fits w[0..n).
-            if constexpr (N > 0) {
-                SubMulShort<N>(w, v, digit);
-            } else {
-                SubMul1(w, v, n, digit);
-            }
-        } else {
-            Word r1, r0;
-            digit = Div3By2(top, w[n - 1], w[n - 2], rec, r1, r0);
-            Word borrow;
-            if constexpr (N > 0) {
-                borrow = SubMulShort<N - 2>(w, v, digit);
-            } else {
-                borrow = SubMul1(w, v, n - 2, digit);
-            }
-            DWord rest = (((DWord)r1 << 64) | r0) - borrow;
-            if (rest > (((DWord)r1 << 64) | r0)) {  // one too large: add v back
-                --digit;
-                Word carry;
-                if constexpr (N > 0) {
-                    carry = AddBackShort<N - 2>(w, v);
-                } else {
-                    carry = AddN(w, w, v, n - 2);
-                }
-                rest += divisorTop + carry;  // the carry out of the top cancels the borrow
-            }
-            w[n - 2] = static_cast<Word>(rest);
-            w[n - 1] = static_cast<Word>(rest >> 64);
+    Word high = v[n - 1], low = v[n - 2];
+    InRegister(high);
+    InRegister(low);
+    const Reciprocal2 rec(high, low, inverse);
+    if constexpr (N > 0) {
+        Word w[N];  // the partial remainder's low words, u[j + 1..j + N] before digit j
+#pragma GCC unroll 8
+        for (int k = 0; k < N; ++k) {
+            w[k] = u[an - N + 1 + k];
+            InRegister(w[k]);
         }
-        top = w[n - 1];
-        StoreDigit(q, j, digit);
+        for (int j = an - N; j >= 0; --j) {
+            const Word top = w[N - 1];
+#pragma GCC unroll 8
+            for (int k = N - 1; k > 0; --k) w[k] = w[k - 1];
+            w[0] = u[j];  // the next word brought down
+            StoreDigit(q, j, DivideStep<N>(w, top, v, n, rec));
+        }
+#pragma GCC unroll 8
+        for (int k = 0; k < N; ++k) u[k] = w[k];
+    } else {
+        for (int j = an - n; j >= 0; --j)
+            StoreDigit(q, j, DivideStep<0>(u + j, u[j + n], v, n, rec));
     }
 }
 
@@ -939,17 +973,20 @@ void DivideByTwoWords(Word* q, Word* r, const Word* a, int an, const Word* b) {
     r[1] = r1 >> s;
 }
 
-// The same for divisors of three or more words, by the loop unrolled for
-// the divisor's length up to 6 words; from 7 words the general loop, on the
-// shared rows (their mulx blocks): at 8 words both measured the same here,
-// at 6 words the unrolled loop some 10-20% faster.
-void DivideSchoolbook3By2(unsigned char* q, Word* u, int an, const Word* v, int n) {
+// The same for divisors of three or more words (inverse the word
+// reciprocal of v's top word), by the loop unrolled for the divisor's
+// length up to 6 words; from 7 words the general loop, on the shared rows
+// (their mulx blocks): at 8 words both measured the same here, at 6 words
+// the unrolled loop some 10-20% faster. (Unrolled for 7 and 8 words, with
+// the partial remainder in registers, 8 words measured some 10% slower on
+// Zen 3: too few registers.)
+void DivideSchoolbook3By2(unsigned char* q, Word* u, int an, const Word* v, int n, Word inverse) {
     switch (n) {
-        case 3: return DivideSchoolbook3By2<3>(q, u, an, v, n);
-        case 4: return DivideSchoolbook3By2<4>(q, u, an, v, n);
-        case 5: return DivideSchoolbook3By2<5>(q, u, an, v, n);
-        case 6: return DivideSchoolbook3By2<6>(q, u, an, v, n);
-        default: return DivideSchoolbook3By2<0>(q, u, an, v, n);
+        case 3: return DivideSchoolbook3By2<3>(q, u, an, v, n, inverse);
+        case 4: return DivideSchoolbook3By2<4>(q, u, an, v, n, inverse);
+        case 5: return DivideSchoolbook3By2<5>(q, u, an, v, n, inverse);
+        case 6: return DivideSchoolbook3By2<6>(q, u, an, v, n, inverse);
+        default: return DivideSchoolbook3By2<0>(q, u, an, v, n, inverse);
     }
 }
 
@@ -1008,22 +1045,25 @@ void DivRemN(Word* q, Word* r, const Word* a, int an, const Word* b, int bn) {
         NormaliseInto(shifted, b, bn, s);
         v = shifted;
     }
+    // The divisor's word reciprocal before the dividend is normalised: its
+    // division runs meanwhile.
+    const Word inverse = ReciprocalWord(v[bn - 1]);
     u[an] = NormaliseInto(u, a, an, s);
 
     if (bn == 1) {
-        r[0] = DivideByWord(q, u, an, v[0]) >> s;
+        r[0] = DivideByWord(q, u, an, Reciprocal(v[0], inverse)) >> s;
         return;
     }
-    DivideNormalised(reinterpret_cast<unsigned char*>(q), u, an, v, bn);
+    DivideNormalised(reinterpret_cast<unsigned char*>(q), u, an, v, bn, inverse);
     DenormaliseInto(r, u, bn, s);
 }
 
-void DivideNormalised(unsigned char* q, Word* u, int an, const Word* v, int n) {
+void DivideNormalised(unsigned char* q, Word* u, int an, const Word* v, int n, Word inverse) {
     assert(n >= 2 && an >= n && (v[n - 1] >> 63) == 1);
     assert(an <= kProductWords + 1 && n <= kNumWords);
     if (!gUseDivisionKernels) return DivideSchoolbook2By1(q, u, an, v, n);
-    if (n == 2) return DivideNormalisedByTwoWords(q, u, an, Reciprocal2(v[1], v[0]));
-    DivideSchoolbook3By2(q, u, an, v, n);
+    if (n == 2) return DivideNormalisedByTwoWords(q, u, an, Reciprocal2(v[1], v[0], inverse));
+    DivideSchoolbook3By2(q, u, an, v, n, inverse);
 }
 
 }  // namespace arifmetic::detail

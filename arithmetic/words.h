@@ -470,6 +470,8 @@ struct Reciprocal {
     Word d;
     Word v;
     constexpr explicit Reciprocal(Word divisor) : d(divisor), v(ReciprocalWord(divisor)) {}
+    // The same from ReciprocalWord(divisor), found beforehand.
+    constexpr Reciprocal(Word divisor, Word inverse) : d(divisor), v(inverse) {}
 };
 
 // q <- (u1, u0) div d, returns (u1, u0) mod d; requires u1 < d.
@@ -518,27 +520,72 @@ struct Reciprocal2 {
     }
 };
 
+// a * b: returns the low word, the high one into hi. On x86-64 one mul in
+// inline assembly, so that the product is two words to g++ (as a DWord,
+// the unrolled division loops moved its halves through the stack).
+inline Word MulWords(Word a, Word b, Word& hi) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    Word lo;
+    // rax = a, then rdx:rax = a * b.
+    __asm__("mulq %[b]" : "=a"(lo), "=d"(hi) : "%a"(a), [b] "rm"(b) : "cc");
+    return lo;
+#else
+    const DWord p = (DWord)a * b;
+    hi = static_cast<Word>(p >> 64);
+    return static_cast<Word>(p);
+#endif
+}
+
+// (h, l) <- (h, l) + (bh, bl) and (h, l) - (bh, bl), modulo 2^128: pairs of
+// words kept as words. (Built into one DWord, with the other values of an
+// unrolled division loop live, pairs went through the stack in g++'s code,
+// a store and a load on the digits' chain.)
+inline void AddPair(Word& h, Word& l, Word bh, Word bl) {
+    l += bl;
+    h += bh + (l < bl);
+}
+inline void SubPair(Word& h, Word& l, Word bh, Word bl) {
+    const Word borrow = l < bl;
+    l -= bl;
+    h -= bh + borrow;
+}
+
 // q <- (u2, u1, u0) div (d1, d0), (r1, r0) <- the remainder; requires
 // (u2, u1) < (d1, d0).
 inline Word Div3By2(Word u2, Word u1, Word u0, const Reciprocal2& rec, Word& r1, Word& r0) {
-    const DWord p = (DWord)rec.v * u2 + (((DWord)u2 << 64) | u1);
-    Word q = static_cast<Word>(p >> 64);
-    const auto q0 = static_cast<Word>(p);
+    Word q;
+    Word q0 = MulWords(rec.v, u2, q);
+    AddPair(q, q0, u2, u1);
     // (r1, r0) <- (u1 - q d1, u0) - q d0 - (d1, d0), modulo 2^128.
-    DWord r = (((DWord)(u1 - q * rec.d1)) << 64) | u0;
-    r -= (DWord)q * rec.d0 + ((((DWord)rec.d1) << 64) | rec.d0);
+    Word t1;
+    const Word t0 = MulWords(q, rec.d0, t1);
+    Word h = u1 - q * rec.d1, l = u0;
+    SubPair(h, l, t1, t0);
+    SubPair(h, l, rec.d1, rec.d0);
     ++q;
-    if (static_cast<Word>(r >> 64) >= q0) {  // one too large
+    if (h >= q0) {  // one too large
         --q;
-        r += (((DWord)rec.d1) << 64) | rec.d0;
+        AddPair(h, l, rec.d1, rec.d0);
     }
-    if (r >= ((((DWord)rec.d1) << 64) | rec.d0)) {  // one too small (rare)
+    if (h > rec.d1 || (h == rec.d1 && l >= rec.d0)) {  // one too small (rare)
         ++q;
-        r -= (((DWord)rec.d1) << 64) | rec.d0;
+        SubPair(h, l, rec.d1, rec.d0);
     }
-    r1 = static_cast<Word>(r >> 64);
-    r0 = static_cast<Word>(r);
+    r1 = h;
+    r0 = l;
     return q;
+}
+
+// w held in a register of its own here: to g++, which else may load two
+// neighbouring words as one 16-byte vector, a load that the two 8-byte
+// stores just made of them (the division's operands, loaded shifted) do not
+// forward to, a stall on the way to the first digit.
+inline void InRegister(Word& w) {
+#if defined(__GNUC__)
+    __asm__("" : "+r"(w));
+#else
+    (void)w;
+#endif
 }
 
 // Digit j of a quotient whose low word is at q (at any alignment, a
@@ -589,16 +636,13 @@ inline Word DivideByWordHardware(unsigned char* q, const Word* a, int an, Word d
 // still shifted. Inline, for DivMod's short divisions.
 inline void DivideNormalisedByTwoWords(unsigned char* q, Word* u, int an, const Reciprocal2& rec) {
     Word r1 = u[an], r0 = u[an - 1];
-#if defined(__GNUC__)
-    // Two words each in a register of its own: else g++ may load the pair
-    // as one 16-byte vector (its stores, 8 bytes each, then forward to it
-    // no more: a stall on the digits' chain) to match the stores below.
-    __asm__("" : "+r"(r1), "+r"(r0));
-#endif
+    // Each word in a register of its own, before the loop and after it:
+    // else g++ may load the pair as one vector, to match the stores below.
+    InRegister(r1);
+    InRegister(r0);
     for (int j = an - 2; j >= 0; --j) StoreDigit(q, j, Div3By2(r1, r0, u[j], rec, r1, r0));
-#if defined(__GNUC__)
-    __asm__("" : "+r"(r1), "+r"(r0));
-#endif
+    InRegister(r1);
+    InRegister(r0);
     u[0] = r0;
     u[1] = r1;
 }
@@ -612,10 +656,12 @@ void DivRemN(Word* q, Word* r, const Word* a, int an, const Word* b, int bn);
 // quotient's an - n + 1 words to q (the address of its low word at any
 // alignment, a record's limb 1 will do; or null), u[0..n) <- the remainder,
 // still shifted, for u of an + 1 words whose top n words are below v, and
-// v of n >= 2 words with its highest bit set; an <= kProductWords + 1. For
-// callers that load and store their operands shifted (DivMod,
-// ReduceProduct), so that no pass copies them.
-void DivideNormalised(unsigned char* q, Word* u, int an, const Word* v, int n);
+// v of n >= 2 words with its highest bit set; an <= kProductWords + 1;
+// inverse is ReciprocalWord(v[n - 1]), found beforehand so that its
+// division runs while u is made (not read when gUseDivisionKernels is
+// off). For callers that load and store their operands shifted (DivMod,
+// MulMod), so that no pass copies them.
+void DivideNormalised(unsigned char* q, Word* u, int an, const Word* v, int n, Word inverse);
 
 // Whether DivRemN runs its division kernels (hardware division for short
 // one-word cases, three-by-two trial digits, loops unrolled per divisor

@@ -94,22 +94,22 @@ diagonal-carry-lost	arithmetic/words.cpp	"        \"mov %[w], (%[p])\\n\\t\"\n"	
 diagonal-word-short	arithmetic/words.cpp	"return DoubleAddDiagonalAdx(p, a, n);"	"return DoubleAddDiagonalAdx(p, a, n - 1); /* planted: the top square and its words not doubled */"
 mont2-carry-lost	arithmetic/modpow.cpp	"    above = above || last < sum;\n"	"    /* planted: the carry of the vanishing low halves lost past 2^128 */\n"
 mont2-wrong-kernel	arithmetic/modpow.cpp	"if constexpr (N == 2) {\n            return MontgomeryMul2("	"if constexpr (N == 2 || N == 3) { /* planted: three words on the two-word kernel */\n            return MontgomeryMul2("
-three-by-two-no-add-back	arithmetic/words.cpp	"if (rest > (((DWord)r1 << 64) | r0)) {  // one too large: add v back"	"if (false) { /* planted: no add-back */"
-three-by-two-borrow-dropped	arithmetic/words.cpp	"DWord rest = (((DWord)r1 << 64) | r0) - borrow;"	"DWord rest = (((DWord)r1 << 64) | r0) - (borrow & 0); /* planted: the borrow of the short row into the top two words dropped */"
-short-submul-borrow-dropped	arithmetic/words.cpp	"        borrow = static_cast<Word>(p >> 64) + (r[j] < low);\n        r[j] -= low;\n    }\n    return borrow;\n}\n\n// r[0..K) += a[0..K)"	"        borrow = static_cast<Word>(p >> 64) + (j + 1 < K && r[j] < low); /* planted: the top word's borrow dropped */\n        r[j] -= low;\n    }\n    return borrow;\n}\n\n// r[0..K) += a[0..K)"
-short-add-back-carry-dropped	arithmetic/words.cpp	"        const DWord t = (DWord)r[j] + a[j] + carry;\n        r[j] = static_cast<Word>(t);\n        carry = static_cast<Word>(t >> 64);\n"	"        const DWord t = (DWord)r[j] + a[j] + carry;\n        r[j] = static_cast<Word>(t);\n        carry = j + 1 < K ? 0 : static_cast<Word>(t >> 64); /* planted: the carry between words dropped */\n"
-three-by-two-unadjusted	arithmetic/words.h	"    if (r >= ((((DWord)rec.d1) << 64) | rec.d0)) {  // one too small (rare)"	"    if (false) { /* planted: the digit one too small left so */"
+three-by-two-no-add-back	arithmetic/words.cpp	"if (overdrawn) {  // one too large: add v back"	"if (false) { /* planted: no add-back */"
+three-by-two-borrow-dropped	arithmetic/words.cpp	"    const bool overdrawn = r1 < (r0 < borrow);\n    SubPair(r1, r0, 0, borrow);"	"    const bool overdrawn = false; /* planted: the borrow of the short row into the top two words dropped */"
+short-submul-borrow-dropped	arithmetic/words.cpp	"        borrow = high + (low < borrow) + (r[j] < low);"	"        borrow = high + (low < borrow) + (j + 1 < K && r[j] < low); /* planted: the top word's borrow dropped */"
+short-add-back-carry-dropped	arithmetic/words.cpp	"        carry = (t < carry) + (r[j] < t);"	"        carry = j + 1 < K ? 0 : (t < carry) + (r[j] < t); /* planted: the carry between words dropped */"
+three-by-two-unadjusted	arithmetic/words.h	"    if (h > rec.d1 || (h == rec.d1 && l >= rec.d0)) {  // one too small (rare)"	"    if (false) { /* planted: the digit one too small left so */"
 reciprocal2-uncorrected	arithmetic/words.h	"            if (p > d1 || (p == d1 && t0 >= d0)) --v;"	"            /* planted: the second correction dropped */"
-division-wrong-kernel	arithmetic/words.cpp	"case 5: return DivideSchoolbook3By2<5>(q, u, an, v, n);"	"case 5: return DivideSchoolbook3By2<4>(q, u, an, v, n); /* planted: a five-word divisor in the four-word loop */"
+division-wrong-kernel	arithmetic/words.cpp	"case 5: return DivideSchoolbook3By2<5>(q, u, an, v, n, inverse);"	"case 5: return DivideSchoolbook3By2<4>(q, u, an, v, n, inverse); /* planted: a five-word divisor in the four-word loop */"
 hardware-division-wide-divisor	arithmetic/words.cpp	"if (bn == 1 && gUseDivisionKernels && an <= kHardwareDivisionWords) {"	"if (bn <= 2 && gUseDivisionKernels && an <= kHardwareDivisionWords) { /* planted: two-word divisors sent to the one-word division */"
-add-back-top-carry-dropped	arithmetic/words.cpp	"rest += divisorTop + carry;"	"rest += divisorTop; /* planted: the add-back's carry into the top two words dropped */"
+add-back-top-carry-dropped	arithmetic/words.cpp	"        AddPair(r1, r0, 0, carry);"	"        /* planted: the add-back's carry into the top two words dropped */"
 two-word-division-carry-dropped	arithmetic/words.cpp	"const Word digit = Div3By2(r1, r0, (a[j] << s) | carried(a[j - 1]), rec, r1, r0);"	"const Word digit = Div3By2(r1, r0, a[j] << s, rec, r1, r0); /* planted: the bits shifted in from the word below dropped */"
 two-word-division-wrong-size	arithmetic/words.cpp	"if (bn == 2 && gUseDivisionKernels) return DivideByTwoWords(q, r, a, an, b);"	"if ((bn == 2 || bn == 3) && gUseDivisionKernels) return DivideByTwoWords(q, r, a, an, b); /* planted: three-word divisors on the two-word kernel */"
 shifted-load-carry-dropped	arithmetic/words.h	"        w[i] = (high << s) | carried(low);"	"        w[i] = high << s; /* planted: the bits shifted in from the word below dropped */"
 shifted-store-carry-dropped	arithmetic/words.h	"const Word w = (u[i] >> s) | ((u[i + 1] << 1) << (63 - s));"	"const Word w = u[i] >> s; /* planted: the bits shifted back from the word above dropped */"
 normalised-two-word-remainder-dropped	arithmetic/words.h	"StoreDigit(q, j, Div3By2(r1, r0, u[j], rec, r1, r0));"	"StoreDigit(q, j, Div3By2(0, r0, u[j], rec, r1, r0)); /* planted: the remainder's top word dropped between digits */"
 divmod-two-word-wrong-size	arithmetic/divide.cpp	"const bool twoWords = yn == 2 && detail::gUseDivisionKernels;"	"const bool twoWords = (yn == 2 || yn == 3) && detail::gUseDivisionKernels; /* planted: three-word divisors on the two-word loop */"
-normalised-dispatch-wrong-size	arithmetic/words.cpp	"if (n == 2) return DivideNormalisedByTwoWords(q, u, an, Reciprocal2(v[1], v[0]));"	"if (n == 2 || n == 3) return DivideNormalisedByTwoWords(q, u, an, Reciprocal2(v[1], v[0])); /* planted: three-word divisors on the two-word loop */"
+normalised-dispatch-wrong-size	arithmetic/words.cpp	"if (n == 2) return DivideNormalisedByTwoWords(q, u, an, Reciprocal2(v[1], v[0], inverse));"	"if (n == 2 || n == 3) return DivideNormalisedByTwoWords(q, u, an, Reciprocal2(v[1], v[0], inverse)); /* planted: three-word divisors on the two-word loop */"
 short-product-count	arithmetic/words.h	"while (top == 0 && words > 1) {"	"while (false && top == 0 && words > 1) { /* planted: the product's top word taken for non-zero */"
 short-fixed-first-carry-dropped	arithmetic/words.cpp	"    \"adc $0, %[\" hi \"]\""	"    \"add $0, %[\" hi \"]\" /* planted: the first row's top word misses the carry chain's last carry */"
 short-fixed-wrong-size	arithmetic/multiply.cpp	"fixed[row][column](a.data() + 1, b.data() + 1, r);"	"fixed[row][column - (an == 5 && bn == 4)](a.data() + 1, b.data() + 1, r); /* planted: 5 x 4 words on the kernel for 5 x 3 */"
@@ -212,6 +212,7 @@ needs() {
         basecase-* | short-product-count | short-fixed-*) echo adx ;;
         record-tail-row-dropped) echo avx ;;
         mont-adx-* | addmod-onepass-* | addmod-fixed-* | submod-onepass-*) echo adx ;;
+        karatsuba-* | pieces-rows-* | redc-adx-* | square-rows-* | diagonal-*) echo adx ;;
         store-tail-short-avx|store-long-tail-dropped|store-path-not-chosen) echo avx ;;
         compare-avx2-* | compare-path-not-chosen) echo avx2 ;;
     esac
