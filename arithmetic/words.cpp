@@ -1106,7 +1106,8 @@ void SqrN(Word* p, const Word* a, int n) {
             Word carry = AddMulRows8Adx(p + 2 * b + 8, a + b, a + b + 8, (n - b - 8) / 8);
             for (int k = n + b + 8; carry != 0; ++k) carry = ++p[k] == 0;
         }
-        return DoubleAddDiagonalAdx(p, a, n);
+        DoubleAddDiagonalAdx(p, a, n);
+        return;
     }
     if (gUseAdx && n >= 2) {
         SquareRowsAdx(p, a, n);
