@@ -390,9 +390,9 @@ void MulN(Word* p, const Word* a, int an, const Word* b, int bn);
 void SqrN(Word* p, const Word* a, int n);
 // Whether SqrN and Montgomery's REDC of n words run on the mulx/adx rows
 // taken eight at once over m (or a) in chunks of eight words, where gUseAdx
-// is set: multiples of eight from 24 words (16 and fewer are the
-// basecase's).
-constexpr bool OnBlocksOfEight(int n) { return n % 8 == 0 && n >= 24; }
+// is set: multiples of eight from 16 words (SqrN takes the basecase up to
+// kBasecaseWords first).
+constexpr bool OnBlocksOfEight(int n) { return n % 8 == 0 && n >= 16; }
 // REDC's rows for n words (OnBlocksOfEight(n)) on those blocks: with q the
 // multiple of m that clears t[0..n), t[n..2n) + (the result) 2^(128n) <-
 // (t + q m) / R, R = 2^(64n); t[0..n) is left undefined. -1/m mod 2^64 given.
