@@ -323,7 +323,9 @@ void DoubleAddDiagonalAdx(Word* p, const Word* a, long n) {
 // Registers: r8..r15 the window, its low word first in turn (the window's
 // registers rotate by one per row); rdx the row's q; rax and rcx the
 // halves of a product (rax also the carry between chunks); t and m the
-// chunk's words of t and of m; q the eight q.
+// chunk's words of t and of m; q the eight q, then the carry between
+// chunks (at 64), the later chunks left (at 72) and, for REDC, -1/m (at
+// 80).
 // The assembly below is aligned by hand.
 // clang-format off
 #define BIGCALC_ROWS8_STEP(off, lo, hi)                                    \
@@ -347,7 +349,7 @@ void DoubleAddDiagonalAdx(Word* p, const Word* a, long n) {
 // A row of REDC's first chunk: q found from the window's low word, kept.
 #define BIGCALC_ROWS8_REDC_ROW(off, a0, a1, a2, a3, a4, a5, a6, a7)        \
     "mov " a0 ", %%rdx\n\t"                                                \
-    "imul %[inv], %%rdx\n\t"                                               \
+    "imul 80(%[q]), %%rdx\n\t" /* times -1/m */                          \
     "xor %%eax, %%eax\n\t" /* clears the flags imul set */                 \
     "mov %%rdx, " off "(%[q])\n\t"                                         \
     BIGCALC_ROWS8_STEP("0", a0, a1)                                        \
@@ -370,13 +372,13 @@ void DoubleAddDiagonalAdx(Word* p, const Word* a, long n) {
     ROW("56", "%%r15", "%%r8", "%%r9", "%%r10", "%%r11", "%%r12", "%%r13", "%%r14")
 // CF <- the carry kept between chunks (0 or 1; neg leaves OF clear).
 #define BIGCALC_ROWS8_CARRY_IN                                             \
-    "mov %[carry], %%rax\n\t"                                              \
+    "mov 64(%[q]), %%rax\n\t" /* the carry */                             \
     "neg %%rax\n\t"
 // The carry kept.
 #define BIGCALC_ROWS8_CARRY_OUT                                            \
     "mov $0, %%eax\n\t"                                                    \
     "adc $0, %%eax\n\t"                                                    \
-    "mov %%rax, %[carry]\n\t"
+    "mov %%rax, 64(%[q])\n\t"
 // The window loaded, the first chunk's rows (FIRST), the later chunks',
 // the fold. `chunks` counts the later chunks (down to -1).
 #define BIGCALC_ROWS8_ASM(FIRST)                                           \
@@ -406,7 +408,7 @@ void DoubleAddDiagonalAdx(Word* p, const Word* a, long n) {
         BIGCALC_ROWS8_CARRY_OUT                                            \
         BIGCALC_ROWS8_CHUNK(BIGCALC_ROWS8_ROW)                             \
         "2:\n\t"                                                           \
-        "decq %[chunks]\n\t"                                               \
+        "decq 72(%[q])\n\t" /* the later chunks left */                       \
         "jns 1b\n\t"                                                       \
         "lea 64(%[t]), %[t]\n\t"                                           \
         BIGCALC_ROWS8_CARRY_IN                                             \
@@ -419,25 +421,32 @@ void DoubleAddDiagonalAdx(Word* p, const Word* a, long n) {
         "adc %%r14, 48(%[t])\n\t"                                          \
         "adc %%r15, 56(%[t])\n\t"                                          \
         BIGCALC_ROWS8_CARRY_OUT                                            \
-        : [t] "+r"(t), [m] "+r"(m), [chunks] "+m"(chunks), [carry] "+m"(carry) \
-        : [q] "r"(q), [inv] "m"(minusInverse), [zero] "m"(zero)           \
+        : [t] "+r"(t), [m] "+r"(m)                                         \
+        : [q] "r"(q), [zero] "m"(kZeroWord)                                \
         : "rax", "rcx", "rdx", "r8", "r9", "r10", "r11", "r12", "r13", "r14", "r15", \
           "cc", "memory")
 
-Word AddMulRows8Adx(Word* t, const Word* q, const Word* m, long chunks) {
-    Word carry = 0;
-    const Word zero = 0, minusInverse = 0;  // (REDC's, unused here)
-    chunks -= 1;
+// A zero in memory for the rows' top words (its address needs no register).
+constexpr Word kZeroWord = 0;
+
+Word AddMulRows8Adx(Word* t, const Word* factors, const Word* m, long chunks) {
+    // The eight q, the carry between chunks, the later chunks left (and
+    // for REDC -1/m mod 2^64): one register addresses them all (registers run short otherwise in
+    // unoptimised builds).
+    Word q[11];
+    std::copy_n(factors, 8, q);
+    q[8] = 0;
+    q[9] = static_cast<Word>(chunks - 1);
     BIGCALC_ROWS8_ASM(BIGCALC_ROWS8_ROW);
-    return carry;
+    return q[8];
 }
 Word ReduceRows8Adx(Word* t, const Word* m, long chunks, Word minusInverse) {
-    Word q[8];
-    Word carry = 0;
-    const Word zero = 0;
-    chunks -= 1;
+    Word q[11];  // as above, the eight q found by the first chunk's rows
+    q[8] = 0;
+    q[9] = static_cast<Word>(chunks - 1);
+    q[10] = minusInverse;
     BIGCALC_ROWS8_ASM(BIGCALC_ROWS8_REDC_ROW);
-    return carry;
+    return q[8];
 }
 #undef BIGCALC_ROWS8_ASM
 #undef BIGCALC_ROWS8_CARRY_OUT
