@@ -181,9 +181,20 @@ struct TMontgomery {
     }
 
     // r <- t / R mod m for t < m R; t holds 2n words and is destroyed
-    // (Montgomery's REDC, with the carries of each row kept in the row's
-    // cleared low word until the end).
+    // (Montgomery's REDC: on the adx path in blocks of eight rows at the
+    // lengths that take them, else with the carries of each row kept in the
+    // row's cleared low word until the end).
     void Reduce(Word* t, Word* r) const {
+        if (kHaveReduceRowsAdx && detail::gUseAdx && detail::OnBlocksOfEight(n)) {
+            const Word* s = t + n;
+            const Word top = detail::ReduceInBlocksOfEight(t, m, n, minusInverse);
+            if (top != 0 || detail::CompareN(s, m, n) >= 0) {
+                detail::SubN(r, s, m, n);
+            } else {
+                std::copy_n(s, n, r);
+            }
+            return;
+        }
         if (kHaveReduceRowsAdx && detail::gUseAdx) {
             ReduceRowsAdx(t, m, n, minusInverse);
         } else {

@@ -1,5 +1,6 @@
 #include "words.h"
 
+#include <cassert>
 #include <utility>
 
 #include "montgomery52.h"
@@ -304,6 +305,303 @@ void DoubleAddDiagonalAdx(Word* p, const Word* a, long n) {
         : "rdx", "cc", "memory");
 }
 
+// Eight rows at once over m in chunks of eight words, after OpenSSL's
+// sqrx8x kernels: t[0..8c+8) += q[0] m + q[1] m 2^64 + ... + q[7] m 2^448
+// for m of 8c words, the eight words of t that the rows of a chunk touch
+// held in registers (the window), so that t is read and written once per
+// chunk rather than once per row. Each row adds q[k] m[8j..8j+8) to a
+// window below 2^512, so the sum fits the window's eight words and its new
+// top word: no row carries out, and each ends with both flags clear (the
+// xor that starts a row clears them anew, so that the row need not wait
+// for its predecessor's flags). A row's low word is then final, and is
+// stored (or, in REDC's first chunk, is zero); the window moves up a word.
+// Between chunks the window takes in the next eight words of t, the carry
+// out of that sum kept in memory for the next chunk's; after the last
+// chunk the window is added to t[8c..8c+8), and the carry out of that sum
+// (which belongs at t[8c+8]) is returned.
+//
+// Registers: r8..r15 the window, its low word first in turn (the window's
+// registers rotate by one per row); rdx the row's q; rax and rcx the
+// halves of a product (rax also the carry between chunks); t and m the
+// chunk's words of t and of m; q the eight q, then the carry between
+// chunks (at 64), the later chunks left (at 72) and, for REDC, -1/m (at
+// 80).
+// The assembly below is aligned by hand.
+// clang-format off
+#define BIGCALC_ROWS8_STEP(off, lo, hi)                                    \
+    "mulx " off "(%[m]), %%rax, %%rcx\n\t"                                 \
+    "adcx %%rax, " lo "\n\t"                                               \
+    "adox %%rcx, " hi "\n\t"
+// The steps over the chunk's words 1..7 of a row whose window starts at
+// a0; the last product's high half becomes the new top word, in a0's
+// register.
+#define BIGCALC_ROWS8_TAIL(a0, a1, a2, a3, a4, a5, a6, a7)                 \
+    BIGCALC_ROWS8_STEP("8", a1, a2)                                        \
+    BIGCALC_ROWS8_STEP("16", a2, a3)                                       \
+    BIGCALC_ROWS8_STEP("24", a3, a4)                                       \
+    BIGCALC_ROWS8_STEP("32", a4, a5)                                       \
+    BIGCALC_ROWS8_STEP("40", a5, a6)                                       \
+    BIGCALC_ROWS8_STEP("48", a6, a7)                                       \
+    "mulx 56(%[m]), %%rax, " a0 "\n\t"                                     \
+    "adcx %%rax, " a7 "\n\t"                                               \
+    "adox %[zero], " a0 "\n\t"                                             \
+    "adcx %[zero], " a0 "\n\t" /* the row's top word */
+// A row of REDC's first chunk: q found from the window's low word, kept.
+#define BIGCALC_ROWS8_REDC_ROW(off, a0, a1, a2, a3, a4, a5, a6, a7)        \
+    "mov " a0 ", %%rdx\n\t"                                                \
+    "imul 80(%[q]), %%rdx\n\t" /* times -1/m */                          \
+    "xor %%eax, %%eax\n\t" /* clears the flags imul set */                 \
+    "mov %%rdx, " off "(%[q])\n\t"                                         \
+    BIGCALC_ROWS8_STEP("0", a0, a1)                                        \
+    BIGCALC_ROWS8_TAIL(a0, a1, a2, a3, a4, a5, a6, a7)
+// A row whose low word is stored.
+#define BIGCALC_ROWS8_ROW(off, a0, a1, a2, a3, a4, a5, a6, a7)             \
+    "mov " off "(%[q]), %%rdx\n\t"                                         \
+    "xor %%eax, %%eax\n\t"                                                 \
+    BIGCALC_ROWS8_STEP("0", a0, a1)                                        \
+    "mov " a0 ", " off "(%[t])\n\t"                                        \
+    BIGCALC_ROWS8_TAIL(a0, a1, a2, a3, a4, a5, a6, a7)
+#define BIGCALC_ROWS8_CHUNK(ROW)                                                            \
+    ROW("0", "%%r8", "%%r9", "%%r10", "%%r11", "%%r12", "%%r13", "%%r14", "%%r15")          \
+    ROW("8", "%%r9", "%%r10", "%%r11", "%%r12", "%%r13", "%%r14", "%%r15", "%%r8")          \
+    ROW("16", "%%r10", "%%r11", "%%r12", "%%r13", "%%r14", "%%r15", "%%r8", "%%r9")         \
+    ROW("24", "%%r11", "%%r12", "%%r13", "%%r14", "%%r15", "%%r8", "%%r9", "%%r10")         \
+    ROW("32", "%%r12", "%%r13", "%%r14", "%%r15", "%%r8", "%%r9", "%%r10", "%%r11")         \
+    ROW("40", "%%r13", "%%r14", "%%r15", "%%r8", "%%r9", "%%r10", "%%r11", "%%r12")         \
+    ROW("48", "%%r14", "%%r15", "%%r8", "%%r9", "%%r10", "%%r11", "%%r12", "%%r13")         \
+    ROW("56", "%%r15", "%%r8", "%%r9", "%%r10", "%%r11", "%%r12", "%%r13", "%%r14")
+// CF <- the carry kept between chunks (0 or 1; neg leaves OF clear).
+#define BIGCALC_ROWS8_CARRY_IN                                             \
+    "mov 64(%[q]), %%rax\n\t" /* the carry */                             \
+    "neg %%rax\n\t"
+// The carry kept.
+#define BIGCALC_ROWS8_CARRY_OUT                                            \
+    "mov $0, %%eax\n\t"                                                    \
+    "adc $0, %%eax\n\t"                                                    \
+    "mov %%rax, 64(%[q])\n\t"
+// The window loaded, the first chunk's rows (FIRST), the later chunks',
+// the fold. `chunks` counts the later chunks (down to -1).
+#define BIGCALC_ROWS8_ASM(FIRST)                                           \
+    __asm__ volatile(                                                      \
+        "mov 0(%[t]), %%r8\n\t"                                            \
+        "mov 8(%[t]), %%r9\n\t"                                            \
+        "mov 16(%[t]), %%r10\n\t"                                          \
+        "mov 24(%[t]), %%r11\n\t"                                          \
+        "mov 32(%[t]), %%r12\n\t"                                          \
+        "mov 40(%[t]), %%r13\n\t"                                          \
+        "mov 48(%[t]), %%r14\n\t"                                          \
+        "mov 56(%[t]), %%r15\n\t"                                          \
+        BIGCALC_ROWS8_CHUNK(FIRST)                                         \
+        "jmp 2f\n\t"                                                       \
+        "1:\n\t"                                                           \
+        "lea 64(%[m]), %[m]\n\t"                                           \
+        "lea 64(%[t]), %[t]\n\t"                                           \
+        BIGCALC_ROWS8_CARRY_IN                                             \
+        "adc 0(%[t]), %%r8\n\t"                                            \
+        "adc 8(%[t]), %%r9\n\t"                                            \
+        "adc 16(%[t]), %%r10\n\t"                                          \
+        "adc 24(%[t]), %%r11\n\t"                                          \
+        "adc 32(%[t]), %%r12\n\t"                                          \
+        "adc 40(%[t]), %%r13\n\t"                                          \
+        "adc 48(%[t]), %%r14\n\t"                                          \
+        "adc 56(%[t]), %%r15\n\t"                                          \
+        BIGCALC_ROWS8_CARRY_OUT                                            \
+        BIGCALC_ROWS8_CHUNK(BIGCALC_ROWS8_ROW)                             \
+        "2:\n\t"                                                           \
+        "decq 72(%[q])\n\t" /* the later chunks left */                       \
+        "jns 1b\n\t"                                                       \
+        "lea 64(%[t]), %[t]\n\t"                                           \
+        BIGCALC_ROWS8_CARRY_IN                                             \
+        "adc %%r8, 0(%[t])\n\t"                                            \
+        "adc %%r9, 8(%[t])\n\t"                                            \
+        "adc %%r10, 16(%[t])\n\t"                                          \
+        "adc %%r11, 24(%[t])\n\t"                                          \
+        "adc %%r12, 32(%[t])\n\t"                                          \
+        "adc %%r13, 40(%[t])\n\t"                                          \
+        "adc %%r14, 48(%[t])\n\t"                                          \
+        "adc %%r15, 56(%[t])\n\t"                                          \
+        BIGCALC_ROWS8_CARRY_OUT                                            \
+        : [t] "+r"(t), [m] "+r"(m)                                         \
+        : [q] "r"(q), [zero] "m"(kZeroWord)                                \
+        : "rax", "rcx", "rdx", "r8", "r9", "r10", "r11", "r12", "r13", "r14", "r15", \
+          "cc", "memory")
+
+// A zero in memory for the rows' top words (its address needs no register).
+constexpr Word kZeroWord = 0;
+
+Word AddMulRows8Adx(Word* t, const Word* factors, const Word* m, long chunks) {
+    // The eight q, the carry between chunks, the later chunks left (and
+    // for REDC -1/m mod 2^64): one register addresses them all (registers run short otherwise in
+    // unoptimised builds).
+    Word q[11];
+    std::copy_n(factors, 8, q);
+    q[8] = 0;
+    q[9] = static_cast<Word>(chunks - 1);
+    BIGCALC_ROWS8_ASM(BIGCALC_ROWS8_ROW);
+    return q[8];
+}
+Word ReduceRows8Adx(Word* t, const Word* m, long chunks, Word minusInverse) {
+    Word q[11];  // as above, the eight q found by the first chunk's rows
+    q[8] = 0;
+    q[9] = static_cast<Word>(chunks - 1);
+    q[10] = minusInverse;
+    BIGCALC_ROWS8_ASM(BIGCALC_ROWS8_REDC_ROW);
+    return q[8];
+}
+#undef BIGCALC_ROWS8_ASM
+#undef BIGCALC_ROWS8_CARRY_OUT
+#undef BIGCALC_ROWS8_CARRY_IN
+#undef BIGCALC_ROWS8_CHUNK
+#undef BIGCALC_ROWS8_ROW
+#undef BIGCALC_ROWS8_REDC_ROW
+#undef BIGCALC_ROWS8_TAIL
+#undef BIGCALC_ROWS8_STEP
+
+// The products a[i] a[j], i < j < 8, of an eight-word block: p[1..15) <-
+// their sum (p[i + j] the weight of a[i] a[j]), one row per a[i] as in
+// SquareRowsAdx but all in registers: word k of the sum is held in
+// r(8 + k mod 8) from the row that first reaches it until the row after
+// which it is final (words 2i + 1 and 2i + 2 after row i), when it is
+// stored; a row's span is at most eight words, so no two live words share
+// a register. Each row ends as AddMulRows8Adx's do: the last high half
+// plus both chains' last carries make its top word.
+// Registers: r8..r15 the words of the sum as above; rdx a[i]; rax and rcx
+// the halves of a product.
+void SquareTriangle8Adx(Word* p, const Word* a) {
+    const Word zero = 0;
+    __asm__ volatile(
+        "xor %%r9d, %%r9d\n\t"
+        "xor %%r10d, %%r10d\n\t"
+        "xor %%r11d, %%r11d\n\t"
+        "xor %%r12d, %%r12d\n\t"
+        "xor %%r13d, %%r13d\n\t"
+        "xor %%r14d, %%r14d\n\t"
+        "xor %%r15d, %%r15d\n\t"
+        "mov 0(%[a]), %%rdx\n\t" /* a[0] */
+        "xor %%eax, %%eax\n\t" /* clears CF and OF */
+        "mulx 8(%[a]), %%rax, %%rcx\n\t"
+        "adcx %%rax, %%r9\n\t"
+        "adox %%rcx, %%r10\n\t"
+        "mulx 16(%[a]), %%rax, %%rcx\n\t"
+        "adcx %%rax, %%r10\n\t"
+        "adox %%rcx, %%r11\n\t"
+        "mulx 24(%[a]), %%rax, %%rcx\n\t"
+        "adcx %%rax, %%r11\n\t"
+        "adox %%rcx, %%r12\n\t"
+        "mulx 32(%[a]), %%rax, %%rcx\n\t"
+        "adcx %%rax, %%r12\n\t"
+        "adox %%rcx, %%r13\n\t"
+        "mulx 40(%[a]), %%rax, %%rcx\n\t"
+        "adcx %%rax, %%r13\n\t"
+        "adox %%rcx, %%r14\n\t"
+        "mulx 48(%[a]), %%rax, %%rcx\n\t"
+        "adcx %%rax, %%r14\n\t"
+        "adox %%rcx, %%r15\n\t"
+        "mulx 56(%[a]), %%rax, %%r8\n\t"
+        "adcx %%rax, %%r15\n\t"
+        "adox %[zero], %%r8\n\t"
+        "adcx %[zero], %%r8\n\t" /* word 8 */
+        "mov %%r9, 8(%[p])\n\t"
+        "mov %%r10, 16(%[p])\n\t"
+        "mov 8(%[a]), %%rdx\n\t" /* a[1] */
+        "xor %%eax, %%eax\n\t" /* clears CF and OF */
+        "mulx 16(%[a]), %%rax, %%rcx\n\t"
+        "adcx %%rax, %%r11\n\t"
+        "adox %%rcx, %%r12\n\t"
+        "mulx 24(%[a]), %%rax, %%rcx\n\t"
+        "adcx %%rax, %%r12\n\t"
+        "adox %%rcx, %%r13\n\t"
+        "mulx 32(%[a]), %%rax, %%rcx\n\t"
+        "adcx %%rax, %%r13\n\t"
+        "adox %%rcx, %%r14\n\t"
+        "mulx 40(%[a]), %%rax, %%rcx\n\t"
+        "adcx %%rax, %%r14\n\t"
+        "adox %%rcx, %%r15\n\t"
+        "mulx 48(%[a]), %%rax, %%rcx\n\t"
+        "adcx %%rax, %%r15\n\t"
+        "adox %%rcx, %%r8\n\t"
+        "mulx 56(%[a]), %%rax, %%r9\n\t"
+        "adcx %%rax, %%r8\n\t"
+        "adox %[zero], %%r9\n\t"
+        "adcx %[zero], %%r9\n\t" /* word 9 */
+        "mov %%r11, 24(%[p])\n\t"
+        "mov %%r12, 32(%[p])\n\t"
+        "mov 16(%[a]), %%rdx\n\t" /* a[2] */
+        "xor %%eax, %%eax\n\t" /* clears CF and OF */
+        "mulx 24(%[a]), %%rax, %%rcx\n\t"
+        "adcx %%rax, %%r13\n\t"
+        "adox %%rcx, %%r14\n\t"
+        "mulx 32(%[a]), %%rax, %%rcx\n\t"
+        "adcx %%rax, %%r14\n\t"
+        "adox %%rcx, %%r15\n\t"
+        "mulx 40(%[a]), %%rax, %%rcx\n\t"
+        "adcx %%rax, %%r15\n\t"
+        "adox %%rcx, %%r8\n\t"
+        "mulx 48(%[a]), %%rax, %%rcx\n\t"
+        "adcx %%rax, %%r8\n\t"
+        "adox %%rcx, %%r9\n\t"
+        "mulx 56(%[a]), %%rax, %%r10\n\t"
+        "adcx %%rax, %%r9\n\t"
+        "adox %[zero], %%r10\n\t"
+        "adcx %[zero], %%r10\n\t" /* word 10 */
+        "mov %%r13, 40(%[p])\n\t"
+        "mov %%r14, 48(%[p])\n\t"
+        "mov 24(%[a]), %%rdx\n\t" /* a[3] */
+        "xor %%eax, %%eax\n\t" /* clears CF and OF */
+        "mulx 32(%[a]), %%rax, %%rcx\n\t"
+        "adcx %%rax, %%r15\n\t"
+        "adox %%rcx, %%r8\n\t"
+        "mulx 40(%[a]), %%rax, %%rcx\n\t"
+        "adcx %%rax, %%r8\n\t"
+        "adox %%rcx, %%r9\n\t"
+        "mulx 48(%[a]), %%rax, %%rcx\n\t"
+        "adcx %%rax, %%r9\n\t"
+        "adox %%rcx, %%r10\n\t"
+        "mulx 56(%[a]), %%rax, %%r11\n\t"
+        "adcx %%rax, %%r10\n\t"
+        "adox %[zero], %%r11\n\t"
+        "adcx %[zero], %%r11\n\t" /* word 11 */
+        "mov %%r15, 56(%[p])\n\t"
+        "mov %%r8, 64(%[p])\n\t"
+        "mov 32(%[a]), %%rdx\n\t" /* a[4] */
+        "xor %%eax, %%eax\n\t" /* clears CF and OF */
+        "mulx 40(%[a]), %%rax, %%rcx\n\t"
+        "adcx %%rax, %%r9\n\t"
+        "adox %%rcx, %%r10\n\t"
+        "mulx 48(%[a]), %%rax, %%rcx\n\t"
+        "adcx %%rax, %%r10\n\t"
+        "adox %%rcx, %%r11\n\t"
+        "mulx 56(%[a]), %%rax, %%r12\n\t"
+        "adcx %%rax, %%r11\n\t"
+        "adox %[zero], %%r12\n\t"
+        "adcx %[zero], %%r12\n\t" /* word 12 */
+        "mov %%r9, 72(%[p])\n\t"
+        "mov %%r10, 80(%[p])\n\t"
+        "mov 40(%[a]), %%rdx\n\t" /* a[5] */
+        "xor %%eax, %%eax\n\t" /* clears CF and OF */
+        "mulx 48(%[a]), %%rax, %%rcx\n\t"
+        "adcx %%rax, %%r11\n\t"
+        "adox %%rcx, %%r12\n\t"
+        "mulx 56(%[a]), %%rax, %%r13\n\t"
+        "adcx %%rax, %%r12\n\t"
+        "adox %[zero], %%r13\n\t"
+        "adcx %[zero], %%r13\n\t" /* word 13 */
+        "mov %%r11, 88(%[p])\n\t"
+        "mov %%r12, 96(%[p])\n\t"
+        "mov 48(%[a]), %%rdx\n\t" /* a[6] */
+        "xor %%eax, %%eax\n\t" /* clears CF and OF */
+        "mulx 56(%[a]), %%rax, %%r14\n\t"
+        "adcx %%rax, %%r13\n\t"
+        "adox %[zero], %%r14\n\t"
+        "adcx %[zero], %%r14\n\t" /* word 14 */
+        "mov %%r13, 104(%[p])\n\t"
+        "mov %%r14, 112(%[p])\n\t"
+        :
+        : [p] "r"(p), [a] "r"(a), [zero] "m"(zero)
+        : "rax", "rcx", "rdx", "r9", "r10", "r11", "r12", "r13", "r14", "r15", "r8", "cc",
+          "memory");
+}
+
 #undef BIGCALC_MULX_ROW
 #undef BIGCALC_SUBMUL1_STEP
 #undef BIGCALC_ADDMUL1_STEP
@@ -520,8 +818,11 @@ Word AddMul1Adx(Word* r, const Word* a, long blocks, Word b, Word carry) {
 Word SubMul1Adx(Word* r, const Word* a, long blocks, Word b, Word carry) {
     return SubMul1Portable(r, a, static_cast<int>(4 * blocks), b, carry);
 }
-void SquareRowsAdx(Word*, const Word*, long) {}         // never chosen
-void DoubleAddDiagonalAdx(Word*, const Word*, long) {}  // never chosen
+void SquareRowsAdx(Word*, const Word*, long) {}                           // never chosen
+void DoubleAddDiagonalAdx(Word*, const Word*, long) {}                    // never chosen
+Word AddMulRows8Adx(Word*, const Word*, const Word*, long) { return 0; }  // never chosen
+Word ReduceRows8Adx(Word*, const Word*, long, Word) { return 0; }         // never chosen
+void SquareTriangle8Adx(Word*, const Word*) {}                            // never chosen
 #endif
 
 using PortableRow = Word (*)(Word*, const Word*, int, Word, Word);
@@ -551,6 +852,17 @@ bool gUseAdx = false;
 
 Word Mul1(Word* r, const Word* a, int n, Word b, Word carry) {
     return Row<Mul1Portable, Mul1Adx>(r, a, n, b, carry);
+}
+
+Word ReduceInBlocksOfEight(Word* t, const Word* m, int n, Word minusInverse) {
+    assert(OnBlocksOfEight(n));
+    Word top = 0;
+    for (int i = 0; i < n; i += 8) {
+        Word carry = ReduceRows8Adx(t + i, m, n / 8, minusInverse);
+        for (int k = i + n + 8; carry != 0 && k < 2 * n; ++k) carry = ++t[k] == 0;
+        top += carry;
+    }
+    return top;
 }
 
 Word AddMul1(Word* r, const Word* a, int n, Word b) {
@@ -792,6 +1104,20 @@ void SqrN(Word* p, const Word* a, int n) {
     // a[i]^2 on the diagonal (on the adx path the rows in one block, the
     // doubling and the diagonal in one pass: some 4% off a 2048-bit PowMod).
     std::memset(p, 0, 2 * static_cast<std::size_t>(n) * sizeof(Word));
+    if (gUseAdx && OnBlocksOfEight(n)) {
+        // Blocks of eight rows: the triangle of each block's products among
+        // its own words in registers (into words 16b + 1 .. 16b + 14,
+        // apart from the other blocks'), then its rows over the words of a
+        // above the block, eight at once. The sum stays below a^2 / 2, so
+        // no carry runs past p[2n).
+        for (int b = 0; b < n; b += 8) SquareTriangle8Adx(p + 2 * b, a + b);
+        for (int b = 0; b + 8 < n; b += 8) {
+            Word carry = AddMulRows8Adx(p + 2 * b + 8, a + b, a + b + 8, (n - b - 8) / 8);
+            for (int k = n + b + 8; carry != 0; ++k) carry = ++p[k] == 0;
+        }
+        DoubleAddDiagonalAdx(p, a, n);
+        return;
+    }
     if (gUseAdx && n >= 2) {
         SquareRowsAdx(p, a, n);
         return DoubleAddDiagonalAdx(p, a, n);

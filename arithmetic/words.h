@@ -388,6 +388,16 @@ void ShiftRightN(Word* r, const Word* a, int n, int s);
 void MulN(Word* p, const Word* a, int an, const Word* b, int bn);
 // p[0..2n) <- a * a, cheaper than MulN(a, a). p must not overlap a.
 void SqrN(Word* p, const Word* a, int n);
+// Whether SqrN and Montgomery's REDC of n words run on the mulx/adx rows
+// taken eight at once over m (or a) in chunks of eight words, where gUseAdx
+// is set: multiples of eight from 16 words (SqrN takes the basecase up to
+// kBasecaseWords first).
+constexpr bool OnBlocksOfEight(int n) { return n % 8 == 0 && n >= 16; }
+// REDC's rows for n words (OnBlocksOfEight(n)) on those blocks: with q the
+// multiple of m that clears t[0..n), t[n..2n) + (the result) 2^(128n) <-
+// (t + q m) / R, R = 2^(64n); t[0..n) is left undefined. -1/m mod 2^64 given.
+// mulx/adcx/adox, so only where gUseAdx is set.
+Word ReduceInBlocksOfEight(Word* t, const Word* m, int n, Word minusInverse);
 // p[0..w) <- A * B, w the returned word count (their words added; A and B
 // may be one record, which is squared). p has room for kProductWords.
 int MultiplyRecords(const TBigNum& a, const TBigNum& b, Word* p);

@@ -119,6 +119,10 @@ tiny-product-carry-dropped	arithmetic/multiply.cpp	"const DWord top = (mid >> 64
 tiny-product-wrong-length	arithmetic/multiply.cpp	"constexpr std::uint32_t kTinyLimbs = 4;"	"constexpr std::uint32_t kTinyLimbs = 5; /* planted: 5-limb operands on the two-word product */"
 submod-onepass-carry-dropped	arithmetic/addsub.cpp	"detail::RecordWord(c, n - 1) + carry;"	"detail::RecordWord(c, n - 1); /* planted: the kernel's carry into the last word dropped */"
 submod-onepass-wrong-count	arithmetic/addsub.cpp	"if (words == detail::kNumWords)"	"if (words >= detail::kNumWords - 1) /* planted: 32 words sent to the 33-word pass */"
+rows8-carry-dropped	arithmetic/words.cpp	"\"adc 0(%[t]), %%r8\\n\\t\""	"\"add 0(%[t]), %%r8\\n\\t\" /* planted: the carry between chunks dropped */"
+rows8-fold-carry-lost	arithmetic/words.cpp	"        for (int k = i + n + 8; carry != 0 && k < 2 * n; ++k) carry = ++t[k] == 0;\n"	"        /* planted: the carry out of a block's window not taken up the words above */\n"
+rows8-wrong-length	arithmetic/words.h	"return n % 8 == 0 && n >= 16;"	"return n % 4 == 0 && n >= 16; /* planted: 20 and 28 words on the blocks of eight */"
+triangle8-carry-lost	arithmetic/words.cpp	"\"adcx %[zero], %%r8\\n\\t\" /* word 8 */"	"\"nop\\n\\t\" /* planted: the carry flag's last carry of the triangle's first row lost */"
 timing-flag-race	frontend/timingrun.cpp	"std::atomic<bool> finished{false};"	"struct { bool v = false; bool load() const { return v; } void store(bool x) { v = x; } } finished; /* planted: a plain flag shared by the worker and the window's thread */"	tsan
 TABLE
 
@@ -198,6 +202,10 @@ describe() {
         tiny-product-wrong-length) echo "MulProduct, MulShort on operands of up to 4 limbs: a 5-limb operand taken as two words" ;;
         submod-onepass-carry-dropped) echo "SubMod, A + C - B in one pass on adcx/adox: the kernel's carry into the last word dropped" ;;
         submod-onepass-wrong-count) echo "SubMod, A + C - B in one pass on adcx/adox: 32 words sent to the 33-word pass" ;;
+        rows8-carry-dropped) echo "SqrN and REDC, eight rows at once: the carry between a window's chunks of words dropped" ;;
+        rows8-fold-carry-lost) echo "REDC, eight rows at once: the carry out of a block's last window not taken up the words above" ;;
+        rows8-wrong-length) echo "SqrN and REDC, eight rows at once: 20 and 28 words sent to the blocks of eight" ;;
+        triangle8-carry-lost) echo "SqrN, eight rows at once: the carry into the top word of the block triangle's first row lost" ;;
         timing-flag-race) echo "timing run: the end-of-run flag a plain bool, read by the window while the worker writes it" ;;
         *) echo "?" ;;
     esac
@@ -213,6 +221,7 @@ needs() {
         record-tail-row-dropped) echo avx ;;
         mont-adx-* | addmod-onepass-* | addmod-fixed-* | submod-onepass-*) echo adx ;;
         karatsuba-* | pieces-rows-* | redc-adx-* | square-rows-* | diagonal-*) echo adx ;;
+        rows8-* | triangle8-*) echo adx ;;
         store-tail-short-avx|store-long-tail-dropped|store-path-not-chosen) echo avx ;;
         compare-avx2-* | compare-path-not-chosen) echo avx2 ;;
     esac

@@ -611,9 +611,11 @@ TEST(KernelPaths, RoutinesAgreeOnBothKernels) {
 // The general Montgomery reduction (moduli of more than eight words) at
 // every length it takes, on its rows' portable kernels and on its mulx/adx
 // rows where the processor has them (blocks of four words and the single
-// words after them): moduli of all ones, whose rows carry the most, with
-// only the top and bottom bits set, with a small top word, at half a top
-// word and at random; bases at the top of the range and above C.
+// words after them; at multiples of eight, eight rows at once): moduli of
+// all ones, whose rows carry the most, with the top half all ones (a
+// block's carry runs on up the words above it), with only the top and
+// bottom bits set, with a small top word, at half a top word and at
+// random; bases at the top of the range and above C.
 TEST(PowModPaths, ReductionRowsAtEveryLength) {
     for (const bool adx : KernelChoices()) {
         const bigcalc::support::TScopedChoice choice(arifmetic::detail::gUseAdx, adx);
@@ -622,6 +624,7 @@ TEST(PowModPaths, ReductionRowsAtEveryLength) {
             const unsigned long bits = 64 * words - (words == 33 ? 32 : 0);  // below 2^2080
             const mpz_class top = mpz_class(1) << (bits - 1);
             const mpz_class ms[] = {(top << 1) - 1,
+                                    ((top << 1) - 1 - RandomBits(bits / 2)) | 1,
                                     top + 1,
                                     top * 3 / 2 + 1,
                                     ((mpz_class(1) << (bits - 63)) + 1) | RandomBits(bits - 64),
@@ -639,9 +642,10 @@ TEST(PowModPaths, ReductionRowsAtEveryLength) {
 
 // SqrN at every length a record gives, on both paths (past the basecase,
 // the halved rows: on the adx path all in one block of assembly, each row's
-// blocks of four words and single words), random words, all ones (the
-// longest carry chains) and a top word of all ones over zeros, against
-// mpn_sqr; the word past the square untouched.
+// blocks of four words and single words, or at multiples of eight eight
+// rows at once), random words, all ones (the longest carry chains), a top
+// word of all ones over zeros and blocks of eight words of all ones and of
+// zeros in turn, against mpn_sqr; the word past the square untouched.
 TEST(KernelPaths, SquaresMatchGmpAtEveryLength) {
     using arifmetic::detail::Word;
     constexpr Word kOnes = ~Word{0};
@@ -651,11 +655,12 @@ TEST(KernelPaths, SquaresMatchGmpAtEveryLength) {
         const bigcalc::support::TScopedChoice choice(arifmetic::detail::gUseAdx, adx);
         SCOPED_TRACE(adx ? "adx kernels" : "portable kernels");
         for (int n = 1; n <= arifmetic::detail::kNumWords; ++n)
-            for (int shape = 0; shape < 3; ++shape) {
+            for (int shape = 0; shape < 4; ++shape) {
                 SCOPED_TRACE(testing::Message() << n << " words, shape " << shape);
                 std::vector<Word> a(n);
                 for (Word& x : a) x = shape == 0 ? rng() : shape == 1 ? kOnes : 0;
                 if (shape == 2) a[n - 1] = kOnes;
+                for (int i = 0; shape == 3 && i < n; ++i) a[i] = i / 8 % 2 == 0 ? kOnes : 0;
                 std::vector<Word> got(2 * n + 1, kGuard), want(2 * n + 1, kGuard);
                 mpn_sqr(want.data(), a.data(), n);
                 arifmetic::detail::SqrN(got.data(), a.data(), n);
