@@ -103,6 +103,12 @@ three-by-two-early-unadjusted	arithmetic/words.h	"    if (h > rec.d1 || (h == re
 three-by-two-early-product-low-dropped	arithmetic/words.h	"    SubPair(h, l, rec.d1, rec.d0);\n    SubPair(h, l, t1, t0);"	"    SubPair(h, l, rec.d1, rec.d0);\n    SubPair(h, l, t1, 0); /* planted: the low word of q d0 not taken off */"
 reciprocal2-uncorrected	arithmetic/words.h	"            if (p > d1 || (p == d1 && t0 >= d0)) --v;"	"            /* planted: the second correction dropped */"
 division-wrong-kernel	arithmetic/words.cpp	"case 5: return DivideSchoolbook3By2<5>(q, u, an, v, n, inverse);"	"case 5: return DivideSchoolbook3By2<4>(q, u, an, v, n, inverse); /* planted: a five-word divisor in the four-word loop */"
+by8-row-carry-dropped	arithmetic/words.cpp	"        \"adox %%r11, %[hi]\" /* the row's borrow word */"	"        \"nop\" /* planted: the overflow chain's last carry of the eight-word loop's row dropped */"
+by8-row-short	arithmetic/words.cpp	"borrow = SubMulTopAdx<n - 2>(w, v, digit, top);"	"borrow = SubMulTopAdx<n - 4>(w, v, digit, top); /* planted: the row two words short */"
+by8-wrong-size	arithmetic/words.cpp	"case 8: return DivideSchoolbookBy8(q, u, an, v, inverse);"	"case 7: case 8: return DivideSchoolbookBy8(q, u, an, v, inverse); /* planted: seven-word divisors on the eight-word loop */"
+by8-digits-not-stored	arithmetic/words.cpp	"    for (int j = an - n; j >= 0; --j) StoreDigit(q, j, digits[j]);"	"    for (int j = an - n; j > 0; --j) StoreDigit(q, j, digits[j]); /* planted: the low digit not stored */"
+by8-add-back-carry-dropped	arithmetic/words.cpp	"AddPair(r1, r0, 0, up);"	"(void)up; /* planted: the add-back's carry into the top two words dropped */"
+by8-full-row-stale	arithmetic/words.cpp	"            r0 = w[n - 2];\n            third = w[n - 3];\n"	"            r0 = w[n - 2]; /* planted: the third word kept from before the full row */\n"
 hardware-division-wide-divisor	arithmetic/words.cpp	"if (bn == 1 && gUseDivisionKernels && an <= kHardwareDivisionWords) {"	"if (bn <= 2 && gUseDivisionKernels && an <= kHardwareDivisionWords) { /* planted: two-word divisors sent to the one-word division */"
 add-back-top-carry-dropped	arithmetic/words.cpp	"        AddPair(r1, r0, 0, carry);"	"        /* planted: the add-back's carry into the top two words dropped */"
 two-word-division-carry-dropped	arithmetic/words.cpp	"const Word digit = Div3By2(r1, r0, (a[j] << s) | carried(a[j - 1]), rec, r1, r0);"	"const Word digit = Div3By2(r1, r0, a[j] << s, rec, r1, r0); /* planted: the bits shifted in from the word below dropped */"
@@ -184,6 +190,12 @@ describe() {
         three-by-two-early-product-low-dropped) echo "DivMod's two-word loop: the low word of the digit times the divisor's low word not subtracted" ;;
         reciprocal2-uncorrected) echo "division kernels: the two-word reciprocal misses its last correction" ;;
         division-wrong-kernel) echo "division kernels: a five-word divisor gets the loop unrolled for four" ;;
+        by8-row-carry-dropped) echo "division, eight-word loop: its row drops the overflow chain's last carry" ;;
+        by8-row-short) echo "division, eight-word loop: its row runs two words short" ;;
+        by8-wrong-size) echo "division kernels: a seven-word divisor on the eight-word loop" ;;
+        by8-digits-not-stored) echo "division, eight-word loop: the quotient's low digit not stored" ;;
+        by8-full-row-stale) echo "division, eight-word loop: after a digit of 2^64 - 1 the third word taken from before its row" ;;
+        by8-add-back-carry-dropped) echo "division, eight-word loop: the add-back's carry into the top two words dropped" ;;
         hardware-division-wide-divisor) echo "division kernels: a two-word divisor sent to the one-word hardware division" ;;
         two-word-division-carry-dropped) echo "division kernels, two-word divisor: the bits shifted into a dividend word from the one below dropped" ;;
         two-word-division-wrong-size) echo "division kernels: a three-word divisor sent to the two-word kernel" ;;
@@ -217,6 +229,7 @@ needs() {
         record-tail-row-dropped) echo avx ;;
         mont-adx-* | addmod-onepass-* | addmod-fixed-* | submod-onepass-*) echo adx ;;
         karatsuba-* | pieces-rows-* | redc-adx-* | square-rows-* | diagonal-*) echo adx ;;
+        by8-row-*) echo adx ;;
         store-tail-short-avx|store-long-tail-dropped|store-path-not-chosen) echo avx ;;
         compare-avx2-* | compare-path-not-chosen) echo avx2 ;;
     esac
