@@ -1074,12 +1074,14 @@ void DivideByTwoWords(Word* q, Word* r, const Word* a, int an, const Word* b) {
 // with the whole partial remainder in registers, 8 words measured some 10%
 // slower on Zen 3: too few registers.)
 void DivideSchoolbook3By2(unsigned char* q, Word* u, int an, const Word* v, int n, Word inverse) {
+    // Before the switch, not a case of it: with a case 8 g++ made the switch
+    // a jump table, and the longer divisions measured some 2-3% slower.
+    if (n == 8) return DivideSchoolbookBy8(q, u, an, v, inverse);
     switch (n) {
         case 3: return DivideSchoolbook3By2<3>(q, u, an, v, n, inverse);
         case 4: return DivideSchoolbook3By2<4>(q, u, an, v, n, inverse);
         case 5: return DivideSchoolbook3By2<5>(q, u, an, v, n, inverse);
         case 6: return DivideSchoolbook3By2<6>(q, u, an, v, n, inverse);
-        case 8: return DivideSchoolbookBy8(q, u, an, v, inverse);
         default: return DivideSchoolbook3By2<0>(q, u, an, v, n, inverse);
     }
 }

@@ -105,7 +105,7 @@ reciprocal2-uncorrected	arithmetic/words.h	"            if (p > d1 || (p == d1 &
 division-wrong-kernel	arithmetic/words.cpp	"case 5: return DivideSchoolbook3By2<5>(q, u, an, v, n, inverse);"	"case 5: return DivideSchoolbook3By2<4>(q, u, an, v, n, inverse); /* planted: a five-word divisor in the four-word loop */"
 by8-row-carry-dropped	arithmetic/words.cpp	"        \"adox %%r11, %[hi]\" /* the row's borrow word */"	"        \"nop\" /* planted: the overflow chain's last carry of the eight-word loop's row dropped */"
 by8-row-short	arithmetic/words.cpp	"borrow = SubMulTopAdx<n - 2>(w, v, digit, top);"	"borrow = SubMulTopAdx<n - 4>(w, v, digit, top); /* planted: the row two words short */"
-by8-wrong-size	arithmetic/words.cpp	"case 8: return DivideSchoolbookBy8(q, u, an, v, inverse);"	"case 7: case 8: return DivideSchoolbookBy8(q, u, an, v, inverse); /* planted: seven-word divisors on the eight-word loop */"
+by8-wrong-size	arithmetic/words.cpp	"if (n == 8) return DivideSchoolbookBy8(q, u, an, v, inverse);"	"if (n == 8 || n == 7) return DivideSchoolbookBy8(q, u, an, v, inverse); /* planted: seven-word divisors on the eight-word loop */"
 by8-digits-not-stored	arithmetic/words.cpp	"    for (int j = an - n; j >= 0; --j) StoreDigit(q, j, digits[j]);"	"    for (int j = an - n; j > 0; --j) StoreDigit(q, j, digits[j]); /* planted: the low digit not stored */"
 by8-add-back-carry-dropped	arithmetic/words.cpp	"AddPair(r1, r0, 0, up);"	"(void)up; /* planted: the add-back's carry into the top two words dropped */"
 by8-full-row-stale	arithmetic/words.cpp	"            r0 = w[n - 2];\n            third = w[n - 3];\n"	"            r0 = w[n - 2]; /* planted: the third word kept from before the full row */\n"
