@@ -602,6 +602,36 @@ void SquareTriangle8Adx(Word* p, const Word* a) {
           "memory");
 }
 
+// r[0..K) -= a[0..K) * b for even K >= 2, returns the borrow word, r's
+// top word r[K - 1] after the subtraction into top: SubMul1's row unrolled
+// for the division's loop by 8 words, whose next digit starts from that
+// word, so it comes back in a register (from memory it waited on the store
+// just made). Registers: a and r the rows; rdx b; r9 the low half of a
+// product, then the word stored; r10 and hi take turns holding the high
+// half of the last one; r11 a word of r.
+template <int K>
+inline __attribute__((always_inline)) Word SubMulTopAdx(Word* r, const Word* a, Word b,
+                                                       Word& top) {
+    static_assert(K >= 2 && K % 2 == 0);
+    Word hi = 0;
+    __asm__ volatile(
+        "xor %%r9d, %%r9d\n\t" /* clears CF and OF */
+        ".set .Lbigcalc_m, 0\n\t"
+        ".rept %c[pairs]\n\t"
+        BIGCALC_SUBMUL1_STEP(".Lbigcalc_m", "%[hi]", "%%r10")
+        BIGCALC_SUBMUL1_STEP("8 + .Lbigcalc_m", "%%r10", "%[hi]")
+        ".set .Lbigcalc_m, .Lbigcalc_m + 16\n\t"
+        ".endr\n\t"
+        "mov %%r9, %[top]\n\t"
+        "mov $0, %%r11d\n\t"
+        "adcx %%r11, %[hi]\n\t"
+        "adox %%r11, %[hi]" /* the row's borrow word */
+        : [hi] "+r"(hi), [top] "=r"(top)
+        : [a] "r"(a), [r] "r"(r), "d"(b), [pairs] "i"(K / 2)
+        : "r9", "r10", "r11", "cc", "memory");
+    return hi;
+}
+
 #undef BIGCALC_MULX_ROW
 #undef BIGCALC_SUBMUL1_STEP
 #undef BIGCALC_ADDMUL1_STEP
@@ -823,6 +853,10 @@ void DoubleAddDiagonalAdx(Word*, const Word*, long) {}                    // nev
 Word AddMulRows8Adx(Word*, const Word*, const Word*, long) { return 0; }  // never chosen
 Word ReduceRows8Adx(Word*, const Word*, long, Word) { return 0; }         // never chosen
 void SquareTriangle8Adx(Word*, const Word*) {}                            // never chosen
+template <int K>
+Word SubMulTopAdx(Word*, const Word*, Word, Word&) {  // never chosen
+    return 0;
+}
 #endif
 
 using PortableRow = Word (*)(Word*, const Word*, int, Word, Word);
@@ -1276,6 +1310,64 @@ __attribute__((noinline)) void DivideSchoolbook3By2(unsigned char* q, Word* u, i
     }
 }
 
+// The same for v of 8 words: the partial remainder's top three words in
+// registers from digit to digit (r1, r0 and the row's top word), the words
+// below in place, on SubMulTopAdx's row: digit j takes (r1, r0, third) from
+// u[j + 6..j + 8] and leaves them for u[j + 5..j + 7]. The digits go to a
+// local array and to q after the loop: stored into q (a record's limbs) as
+// they came, this loop ran half again as slow as the general one on Zen 3
+// (a store that the next digit's loads of u waited on, it seems); now 16
+// words by 8 take about 119 ns against the general loop's 128.
+__attribute__((noinline)) void DivideSchoolbookBy8(unsigned char* q, Word* u, int an, const Word* v,
+                                                   Word inverse) {
+    constexpr int n = 8;
+    Word high = v[n - 1], low = v[n - 2];
+    InRegister(high);
+    InRegister(low);
+    const Reciprocal2 rec(high, low, inverse);
+    Word r1 = u[an], r0 = u[an - 1], third = u[an - 2];
+    Word digits[kProductWords + 2];
+    InRegister(r1);
+    InRegister(r0);
+    InRegister(third);
+    for (int j = an - n; j >= 0; --j) {
+        Word* const w = u + j;
+        Word digit = ~Word{0};
+        if (r1 == rec.d1 && r0 == rec.d0) {
+            // 2^64 - 1 exact, as in DivideStep; the row over n words.
+            w[n - 1] = r0;
+            SubMul1(w, v, n, digit);
+            r1 = w[n - 1];
+            r0 = w[n - 2];
+            third = w[n - 3];
+        } else {
+            digit = Div3By2(r1, r0, third, rec, r1, r0);
+            Word top;
+            Word borrow;
+            if (gUseAdx) {
+                borrow = SubMulTopAdx<n - 2>(w, v, digit, top);
+            } else {
+                borrow = SubMul1(w, v, n - 2, digit);
+                top = w[n - 3];
+            }
+            const bool below = r1 < (r0 < borrow);
+            SubPair(r1, r0, 0, borrow);
+            third = top;
+            if (below) {  // the digit one too large: v added back
+                --digit;
+                const Word up = AddN(w, w, v, n - 2);  // the carry out of the row
+                AddPair(r1, r0, rec.d1, rec.d0);
+                AddPair(r1, r0, 0, up);  // cancels the borrow out of the top
+                third = w[n - 3];
+            }
+        }
+        digits[j] = digit;
+    }
+    for (int j = an - n; j >= 0; --j) StoreDigit(q, j, digits[j]);
+    u[n - 1] = r1;
+    u[n - 2] = r0;
+}
+
 // q[0..an-1) <- a div b, r[0..2) <- a mod b for b of two words (top word
 // non-zero) and an >= 2: the schoolbook division above for two words, with
 // no copies. The normalising shift s is applied to each word of a as it is
@@ -1301,12 +1393,16 @@ void DivideByTwoWords(Word* q, Word* r, const Word* a, int an, const Word* b) {
 
 // The same for divisors of three or more words (inverse the word
 // reciprocal of v's top word), by the loop unrolled for the divisor's
-// length up to 6 words; from 7 words the general loop, on the shared rows
-// (their mulx blocks): at 8 words both measured the same here, at 6 words
-// the unrolled loop some 10-20% faster. (Unrolled for 7 and 8 words, with
-// the partial remainder in registers, 8 words measured some 10% slower on
-// Zen 3: too few registers.)
+// length up to 6 words, and for 8 words the loop with the top three words
+// in registers and an unrolled row in assembly; else from 7 words the
+// general loop, on the shared rows (their mulx blocks): at 6 words the
+// unrolled loop measured some 10-20% faster. (Unrolled for 7 and 8 words,
+// with the whole partial remainder in registers, 8 words measured some 10%
+// slower on Zen 3: too few registers.)
 void DivideSchoolbook3By2(unsigned char* q, Word* u, int an, const Word* v, int n, Word inverse) {
+    // Before the switch, not a case of it: with a case 8 g++ made the switch
+    // a jump table, and the longer divisions measured some 2-3% slower.
+    if (n == 8) return DivideSchoolbookBy8(q, u, an, v, inverse);
     switch (n) {
         case 3: return DivideSchoolbook3By2<3>(q, u, an, v, n, inverse);
         case 4: return DivideSchoolbook3By2<4>(q, u, an, v, n, inverse);

@@ -586,6 +586,33 @@ inline Word Div3By2(Word u2, Word u1, Word u0, const Reciprocal2& rec, Word& r1,
     return q;
 }
 
+// Div3By2 with (d1, d0) taken off before q d0, so that the subtraction of
+// the constant pair runs beside that product on the digits' chain. For
+// DivMod's two-word loop only (8 limbs by 4 some 27 -> 25 ns); the
+// MulMod's two-word loop and the longer loops measured slower on it.
+inline Word Div3By2Early(Word u2, Word u1, Word u0, const Reciprocal2& rec, Word& r1, Word& r0) {
+    Word q;
+    Word q0 = MulWords(rec.v, u2, q);
+    AddPair(q, q0, u2, u1);
+    Word t1;
+    const Word t0 = MulWords(q, rec.d0, t1);
+    Word h = u1 - q * rec.d1, l = u0;
+    SubPair(h, l, rec.d1, rec.d0);
+    SubPair(h, l, t1, t0);
+    ++q;
+    if (h >= q0) {  // one too large
+        --q;
+        AddPair(h, l, rec.d1, rec.d0);
+    }
+    if (h > rec.d1 || (h == rec.d1 && l >= rec.d0)) {  // one too small, rarely
+        ++q;
+        SubPair(h, l, rec.d1, rec.d0);
+    }
+    r1 = h;
+    r0 = l;
+    return q;
+}
+
 // w held in a register of its own here: to g++, which else may load two
 // neighbouring words as one 16-byte vector, a load that the two 8-byte
 // stores just made of them (the division's operands, loaded shifted) do not
@@ -643,14 +670,17 @@ inline Word DivideByWordHardware(unsigned char* q, const Word* a, int an, Word d
 // >= 2), both normalised already (rec holds v and its reciprocal), one
 // three-by-two division a digit, the remainder in two registers: the
 // quotient's an - 1 words to q (StoreDigit), u[0..2) <- the remainder,
-// still shifted. Inline, for DivMod's short divisions.
+// still shifted. Inline, for DivMod's short divisions. Step makes each
+// digit: Div3By2, or Div3By2Early in DivMod.
+using ThreeByTwo = Word (*)(Word, Word, Word, const Reciprocal2&, Word&, Word&);
+template <ThreeByTwo Step = Div3By2>
 inline void DivideNormalisedByTwoWords(unsigned char* q, Word* u, int an, const Reciprocal2& rec) {
     Word r1 = u[an], r0 = u[an - 1];
     // Each word in a register of its own, before the loop and after it:
     // else g++ may load the pair as one vector, to match the stores below.
     InRegister(r1);
     InRegister(r0);
-    for (int j = an - 2; j >= 0; --j) StoreDigit(q, j, Div3By2(r1, r0, u[j], rec, r1, r0));
+    for (int j = an - 2; j >= 0; --j) StoreDigit(q, j, Step(r1, r0, u[j], rec, r1, r0));
     InRegister(r1);
     InRegister(r0);
     u[0] = r0;

@@ -99,15 +99,23 @@ three-by-two-borrow-dropped	arithmetic/words.cpp	"    const bool overdrawn = r1 
 short-submul-borrow-dropped	arithmetic/words.cpp	"        borrow = high + (low < borrow) + (r[j] < low);"	"        borrow = high + (low < borrow) + (j + 1 < K && r[j] < low); /* planted: the top word's borrow dropped */"
 short-add-back-carry-dropped	arithmetic/words.cpp	"        carry = (t < carry) + (r[j] < t);"	"        carry = j + 1 < K ? 0 : (t < carry) + (r[j] < t); /* planted: the carry between words dropped */"
 three-by-two-unadjusted	arithmetic/words.h	"    if (h > rec.d1 || (h == rec.d1 && l >= rec.d0)) {  // one too small (rare)"	"    if (false) { /* planted: the digit one too small left so */"
+three-by-two-early-unadjusted	arithmetic/words.h	"    if (h > rec.d1 || (h == rec.d1 && l >= rec.d0)) {  // one too small, rarely"	"    if (false) { /* planted: DivMod's two-word digit one too small left so */"
+three-by-two-early-product-low-dropped	arithmetic/words.h	"    SubPair(h, l, rec.d1, rec.d0);\n    SubPair(h, l, t1, t0);"	"    SubPair(h, l, rec.d1, rec.d0);\n    SubPair(h, l, t1, 0); /* planted: the low word of q d0 not taken off */"
 reciprocal2-uncorrected	arithmetic/words.h	"            if (p > d1 || (p == d1 && t0 >= d0)) --v;"	"            /* planted: the second correction dropped */"
 division-wrong-kernel	arithmetic/words.cpp	"case 5: return DivideSchoolbook3By2<5>(q, u, an, v, n, inverse);"	"case 5: return DivideSchoolbook3By2<4>(q, u, an, v, n, inverse); /* planted: a five-word divisor in the four-word loop */"
+by8-row-carry-dropped	arithmetic/words.cpp	"        \"adox %%r11, %[hi]\" /* the row's borrow word */"	"        \"nop\" /* planted: the overflow chain's last carry of the eight-word loop's row dropped */"
+by8-row-short	arithmetic/words.cpp	"borrow = SubMulTopAdx<n - 2>(w, v, digit, top);"	"borrow = SubMulTopAdx<n - 4>(w, v, digit, top); /* planted: the row two words short */"
+by8-wrong-size	arithmetic/words.cpp	"if (n == 8) return DivideSchoolbookBy8(q, u, an, v, inverse);"	"if (n == 8 || n == 7) return DivideSchoolbookBy8(q, u, an, v, inverse); /* planted: seven-word divisors on the eight-word loop */"
+by8-digits-not-stored	arithmetic/words.cpp	"    for (int j = an - n; j >= 0; --j) StoreDigit(q, j, digits[j]);"	"    for (int j = an - n; j > 0; --j) StoreDigit(q, j, digits[j]); /* planted: the low digit not stored */"
+by8-add-back-carry-dropped	arithmetic/words.cpp	"AddPair(r1, r0, 0, up);"	"(void)up; /* planted: the add-back's carry into the top two words dropped */"
+by8-full-row-stale	arithmetic/words.cpp	"            r0 = w[n - 2];\n            third = w[n - 3];\n"	"            r0 = w[n - 2]; /* planted: the third word kept from before the full row */\n"
 hardware-division-wide-divisor	arithmetic/words.cpp	"if (bn == 1 && gUseDivisionKernels && an <= kHardwareDivisionWords) {"	"if (bn <= 2 && gUseDivisionKernels && an <= kHardwareDivisionWords) { /* planted: two-word divisors sent to the one-word division */"
 add-back-top-carry-dropped	arithmetic/words.cpp	"        AddPair(r1, r0, 0, carry);"	"        /* planted: the add-back's carry into the top two words dropped */"
 two-word-division-carry-dropped	arithmetic/words.cpp	"const Word digit = Div3By2(r1, r0, (a[j] << s) | carried(a[j - 1]), rec, r1, r0);"	"const Word digit = Div3By2(r1, r0, a[j] << s, rec, r1, r0); /* planted: the bits shifted in from the word below dropped */"
 two-word-division-wrong-size	arithmetic/words.cpp	"if (bn == 2 && gUseDivisionKernels) return DivideByTwoWords(q, r, a, an, b);"	"if ((bn == 2 || bn == 3) && gUseDivisionKernels) return DivideByTwoWords(q, r, a, an, b); /* planted: three-word divisors on the two-word kernel */"
 shifted-load-carry-dropped	arithmetic/words.h	"        w[i] = (high << s) | carried(low);"	"        w[i] = high << s; /* planted: the bits shifted in from the word below dropped */"
 shifted-store-carry-dropped	arithmetic/words.h	"const Word w = (u[i] >> s) | ((u[i + 1] << 1) << (63 - s));"	"const Word w = u[i] >> s; /* planted: the bits shifted back from the word above dropped */"
-normalised-two-word-remainder-dropped	arithmetic/words.h	"StoreDigit(q, j, Div3By2(r1, r0, u[j], rec, r1, r0));"	"StoreDigit(q, j, Div3By2(0, r0, u[j], rec, r1, r0)); /* planted: the remainder's top word dropped between digits */"
+normalised-two-word-remainder-dropped	arithmetic/words.h	"StoreDigit(q, j, Step(r1, r0, u[j], rec, r1, r0));"	"StoreDigit(q, j, Step(0, r0, u[j], rec, r1, r0)); /* planted: the remainder's top word dropped between digits */"
 divmod-two-word-wrong-size	arithmetic/divide.cpp	"const bool twoWords = yn == 2 && detail::gUseDivisionKernels;"	"const bool twoWords = (yn == 2 || yn == 3) && detail::gUseDivisionKernels; /* planted: three-word divisors on the two-word loop */"
 normalised-dispatch-wrong-size	arithmetic/words.cpp	"if (n == 2) return DivideNormalisedByTwoWords(q, u, an, Reciprocal2(v[1], v[0], inverse));"	"if (n == 2 || n == 3) return DivideNormalisedByTwoWords(q, u, an, Reciprocal2(v[1], v[0], inverse)); /* planted: three-word divisors on the two-word loop */"
 short-product-count	arithmetic/words.h	"while (top == 0 && words > 1) {"	"while (false && top == 0 && words > 1) { /* planted: the product's top word taken for non-zero */"
@@ -182,8 +190,16 @@ describe() {
         short-submul-borrow-dropped) echo "division kernels: the unrolled row drops the borrow out of its top word" ;;
         short-add-back-carry-dropped) echo "division kernels: the unrolled add-back drops the carry between words" ;;
         three-by-two-unadjusted) echo "division kernels: the three-by-two division leaves a digit one too small" ;;
+        three-by-two-early-unadjusted) echo "DivMod's two-word loop: its three-by-two digit left one too small" ;;
+        three-by-two-early-product-low-dropped) echo "DivMod's two-word loop: the low word of the digit times the divisor's low word not subtracted" ;;
         reciprocal2-uncorrected) echo "division kernels: the two-word reciprocal misses its last correction" ;;
         division-wrong-kernel) echo "division kernels: a five-word divisor gets the loop unrolled for four" ;;
+        by8-row-carry-dropped) echo "division, eight-word loop: its row drops the overflow chain's last carry" ;;
+        by8-row-short) echo "division, eight-word loop: its row runs two words short" ;;
+        by8-wrong-size) echo "division kernels: a seven-word divisor on the eight-word loop" ;;
+        by8-digits-not-stored) echo "division, eight-word loop: the quotient's low digit not stored" ;;
+        by8-full-row-stale) echo "division, eight-word loop: after a digit of 2^64 - 1 the third word taken from before its row" ;;
+        by8-add-back-carry-dropped) echo "division, eight-word loop: the add-back's carry into the top two words dropped" ;;
         hardware-division-wide-divisor) echo "division kernels: a two-word divisor sent to the one-word hardware division" ;;
         two-word-division-carry-dropped) echo "division kernels, two-word divisor: the bits shifted into a dividend word from the one below dropped" ;;
         two-word-division-wrong-size) echo "division kernels: a three-word divisor sent to the two-word kernel" ;;
@@ -221,7 +237,7 @@ needs() {
         record-tail-row-dropped) echo avx ;;
         mont-adx-* | addmod-onepass-* | addmod-fixed-* | submod-onepass-*) echo adx ;;
         karatsuba-* | pieces-rows-* | redc-adx-* | square-rows-* | diagonal-*) echo adx ;;
-        rows8-* | triangle8-*) echo adx ;;
+        rows8-* | triangle8-* | by8-row-*) echo adx ;;
         store-tail-short-avx|store-long-tail-dropped|store-path-not-chosen) echo avx ;;
         compare-avx2-* | compare-path-not-chosen) echo avx2 ;;
     esac

@@ -197,10 +197,11 @@ std::vector<bool> KernelChoices() {
 
 // DivRemN on every loop it has, against GMP's mpn_tdiv_qr: divisors of 1
 // to 12 words (hardware division, the reciprocal row, the two-word loop,
-// the loops unrolled per length, the general loop), normalised already or
-// not, and the schoolbook loop with two-by-one digits that every divisor
-// can take when the kernels are off; each on the shared rows' portable
-// kernels and on their mulx/adcx/adox ones where the processor has them.
+// the loops unrolled per length, the eight-word loop, the general loop),
+// normalised already or not, and the schoolbook loop with two-by-one
+// digits that every divisor can take when the kernels are off; each on
+// the shared rows' portable kernels and on their mulx/adcx/adox ones where
+// the processor has them.
 // Dividends that make the digits go wrong: top words equal to the
 // divisor's (a digit of 2^64 - 1), multiples of the divisor just below and
 // above (add-backs), all ones.
