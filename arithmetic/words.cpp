@@ -1181,7 +1181,7 @@ namespace {
 
 // r[0..n) <- a div 2^s, 0 <= s <= 63, the same way.
 void DenormaliseInto(Word* r, const Word* a, int n, int s) {
-    for (int i = 0; i + 1 < n; ++i) r[i] = (a[i] >> s) | ((a[i + 1] << 1) << (63 - s));
+    for (int i = 0; i + 1 < n; ++i) r[i] = (a[i] >> s) | CarriedDown(a[i + 1], s);
     r[n - 1] = a[n - 1] >> s;
 }
 
@@ -1375,19 +1375,16 @@ __attribute__((noinline)) void DivideSchoolbookBy8(unsigned char* q, Word* u, in
 // into it by one three-by-two division) and is shifted back at the end.
 void DivideByTwoWords(Word* q, Word* r, const Word* a, int an, const Word* b) {
     const int s = std::countl_zero(b[1]);
-    // The bits of x that a shift left by s moves into the next word (none
-    // for s = 0): x shifted right twice, by 1 and by 63 - s.
-    const auto carried = [s](Word x) { return (x >> 1) >> (63 - s); };
-    const Reciprocal2 rec((b[1] << s) | carried(b[0]), b[0] << s);
-    Word r1 = carried(a[an - 1]);  // (r1, r0) < v: r1 < 2^63 <= v's top word
-    Word r0 = (a[an - 1] << s) | carried(a[an - 2]);
+    const Reciprocal2 rec((b[1] << s) | CarriedUp(b[0], s), b[0] << s);
+    Word r1 = CarriedUp(a[an - 1], s);  // (r1, r0) < v: r1 < 2^63 <= v's top word
+    Word r0 = (a[an - 1] << s) | CarriedUp(a[an - 2], s);
     for (int j = an - 2; j > 0; --j) {
-        const Word digit = Div3By2(r1, r0, (a[j] << s) | carried(a[j - 1]), rec, r1, r0);
+        const Word digit = Div3By2(r1, r0, (a[j] << s) | CarriedUp(a[j - 1], s), rec, r1, r0);
         if (q) q[j] = digit;
     }
     const Word digit = Div3By2(r1, r0, a[0] << s, rec, r1, r0);
     if (q) q[0] = digit;
-    r[0] = (r0 >> s) | ((r1 << 1) << (63 - s));
+    r[0] = (r0 >> s) | CarriedDown(r1, s);
     r[1] = r1 >> s;
 }
 

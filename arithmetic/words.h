@@ -33,6 +33,13 @@ __extension__ typedef __int128 SDWord;          // signed, for carries that may 
 constexpr int kNumWords = (kMaxLimbs + 1) / 2;             // 33: a TBigNum
 constexpr int kProductWords = (kMaxProductLimbs + 1) / 2;  // 66: a TBigProduct
 
+// The bits of x that a shift left by s, 0 <= s <= 63, moves into the word
+// above (none for s = 0): x shifted right twice, by 1 and by 63 - s, so
+// that no shift is by 64.
+constexpr Word CarriedUp(Word x, int s) { return (x >> 1) >> (63 - s); }
+// The bits of x that a shift right by s moves into the word below.
+constexpr Word CarriedDown(Word x, int s) { return (x << 1) << (63 - s); }
+
 // Number of significant words of w[0..n), at least 1.
 inline int Significant(const Word* w, int n) {
     while (n > 1 && w[n - 1] == 0) --n;
@@ -85,15 +92,12 @@ template <std::size_t N>
 Word LoadShiftedWords(const std::array<std::uint32_t, N>& r, int s, Word* w) {
     const int n = static_cast<int>((r[0] + 1) / 2);
     const auto* const p = reinterpret_cast<const unsigned char*>(r.data() + 1);
-    // The bits of x that a shift left by s moves into the next word (none
-    // for s = 0): x shifted right twice, by 1 and by 63 - s.
-    const auto carried = [s](Word x) { return (x >> 1) >> (63 - s); };
     Word high = TopWord(r);
-    const Word out = carried(high);
+    const Word out = CarriedUp(high, s);
     for (int i = n - 1; i > 0; --i) {
         Word low;
         std::memcpy(&low, p + 8 * (i - 1), sizeof low);
-        w[i] = (high << s) | carried(low);
+        w[i] = (high << s) | CarriedUp(low, s);
         high = low;
     }
     w[0] = high << s;
@@ -348,7 +352,7 @@ void FinishShiftedWords(const Word* u, int words, int s, std::array<std::uint32_
     int top = 0;  // the highest non-zero word so far, and its value
     Word topWord = 0;
     for (int i = 0; i + 1 < words; ++i) {
-        const Word w = (u[i] >> s) | ((u[i + 1] << 1) << (63 - s));
+        const Word w = (u[i] >> s) | CarriedDown(u[i + 1], s);
         std::memcpy(p + 8 * i, &w, sizeof w);
         if (w != 0) {
             top = i;
@@ -632,12 +636,11 @@ inline void StoreDigit(unsigned char* q, int j, Word digit) {
 }
 
 // r[0..n) <- a * 2^s mod 2^(64n), returns the bits shifted out, 0 <= s <=
-// 63, as one loop for every s (no copy call when s = 0): the bits carried
-// into a word from the one below are shifted twice, by 1 and by 63 - s. r
-// may be a (the words are taken from the top down).
+// 63, as one loop for every s (no copy call when s = 0: CarriedUp is zero
+// then). r may be a (the words are taken from the top down).
 inline Word NormaliseInto(Word* r, const Word* a, int n, int s) {
-    const Word out = (a[n - 1] >> 1) >> (63 - s);
-    for (int i = n - 1; i > 0; --i) r[i] = (a[i] << s) | ((a[i - 1] >> 1) >> (63 - s));
+    const Word out = CarriedUp(a[n - 1], s);
+    for (int i = n - 1; i > 0; --i) r[i] = (a[i] << s) | CarriedUp(a[i - 1], s);
     r[0] = a[0] << s;
     return out;
 }
