@@ -51,7 +51,7 @@ __attribute__((flatten)) void DivMod(const TBigNum& a, TBigNum& b, TBigNum& q, T
         if (yn == 1) {
             u[0] = detail::DivideByWordHardware(digits, u, xn, v[0]);
         } else if (twoWords) {
-            detail::DivideNormalisedByTwoWords<detail::Div3By2Early>(
+            detail::DivideNormalisedByTwoWords<detail::Div3By2<true>>(
                 digits, u, xn, detail::Reciprocal2(v[1], v[0], inverse));
         } else {
             detail::DivideNormalised(digits, u, xn, v, yn, inverse);

@@ -565,7 +565,11 @@ inline void SubPair(Word& h, Word& l, Word bh, Word bl) {
 }
 
 // q <- (u2, u1, u0) div (d1, d0), (r1, r0) <- the remainder; requires
-// (u2, u1) < (d1, d0).
+// (u2, u1) < (d1, d0). kPairFirst takes the constant pair (d1, d0) off
+// before q d0, so that its subtraction runs beside that product on the
+// digits' chain: for DivMod's two-word loop (8 limbs by 4 some 27 -> 25
+// ns); MulMod's two-word loop and the longer loops measured slower so.
+template <bool kPairFirst = false>
 inline Word Div3By2(Word u2, Word u1, Word u0, const Reciprocal2& rec, Word& r1, Word& r0) {
     Word q;
     Word q0 = MulWords(rec.v, u2, q);
@@ -574,41 +578,19 @@ inline Word Div3By2(Word u2, Word u1, Word u0, const Reciprocal2& rec, Word& r1,
     Word t1;
     const Word t0 = MulWords(q, rec.d0, t1);
     Word h = u1 - q * rec.d1, l = u0;
-    SubPair(h, l, t1, t0);
-    SubPair(h, l, rec.d1, rec.d0);
+    if constexpr (kPairFirst) {
+        SubPair(h, l, rec.d1, rec.d0);
+        SubPair(h, l, t1, t0);
+    } else {
+        SubPair(h, l, t1, t0);
+        SubPair(h, l, rec.d1, rec.d0);
+    }
     ++q;
     if (h >= q0) {  // one too large
         --q;
         AddPair(h, l, rec.d1, rec.d0);
     }
     if (h > rec.d1 || (h == rec.d1 && l >= rec.d0)) {  // one too small (rare)
-        ++q;
-        SubPair(h, l, rec.d1, rec.d0);
-    }
-    r1 = h;
-    r0 = l;
-    return q;
-}
-
-// Div3By2 with (d1, d0) taken off before q d0, so that the subtraction of
-// the constant pair runs beside that product on the digits' chain. For
-// DivMod's two-word loop only (8 limbs by 4 some 27 -> 25 ns); the
-// MulMod's two-word loop and the longer loops measured slower on it.
-inline Word Div3By2Early(Word u2, Word u1, Word u0, const Reciprocal2& rec, Word& r1, Word& r0) {
-    Word q;
-    Word q0 = MulWords(rec.v, u2, q);
-    AddPair(q, q0, u2, u1);
-    Word t1;
-    const Word t0 = MulWords(q, rec.d0, t1);
-    Word h = u1 - q * rec.d1, l = u0;
-    SubPair(h, l, rec.d1, rec.d0);
-    SubPair(h, l, t1, t0);
-    ++q;
-    if (h >= q0) {  // one too large
-        --q;
-        AddPair(h, l, rec.d1, rec.d0);
-    }
-    if (h > rec.d1 || (h == rec.d1 && l >= rec.d0)) {  // one too small, rarely
         ++q;
         SubPair(h, l, rec.d1, rec.d0);
     }
@@ -674,9 +656,9 @@ inline Word DivideByWordHardware(unsigned char* q, const Word* a, int an, Word d
 // three-by-two division a digit, the remainder in two registers: the
 // quotient's an - 1 words to q (StoreDigit), u[0..2) <- the remainder,
 // still shifted. Inline, for DivMod's short divisions. Step makes each
-// digit: Div3By2, or Div3By2Early in DivMod.
+// digit: Div3By2, or Div3By2<true> in DivMod.
 using ThreeByTwo = Word (*)(Word, Word, Word, const Reciprocal2&, Word&, Word&);
-template <ThreeByTwo Step = Div3By2>
+template <ThreeByTwo Step = Div3By2<>>
 inline void DivideNormalisedByTwoWords(unsigned char* q, Word* u, int an, const Reciprocal2& rec) {
     Word r1 = u[an], r0 = u[an - 1];
     // Each word in a register of its own, before the loop and after it:

@@ -99,8 +99,7 @@ three-by-two-borrow-dropped	arithmetic/words.cpp	"    const bool overdrawn = r1 
 short-submul-borrow-dropped	arithmetic/words.cpp	"        borrow = high + (low < borrow) + (r[j] < low);"	"        borrow = high + (low < borrow) + (j + 1 < K && r[j] < low); /* planted: the top word's borrow dropped */"
 short-add-back-carry-dropped	arithmetic/words.cpp	"        carry = (t < carry) + (r[j] < t);"	"        carry = j + 1 < K ? 0 : (t < carry) + (r[j] < t); /* planted: the carry between words dropped */"
 three-by-two-unadjusted	arithmetic/words.h	"    if (h > rec.d1 || (h == rec.d1 && l >= rec.d0)) {  // one too small (rare)"	"    if (false) { /* planted: the digit one too small left so */"
-three-by-two-early-unadjusted	arithmetic/words.h	"    if (h > rec.d1 || (h == rec.d1 && l >= rec.d0)) {  // one too small, rarely"	"    if (false) { /* planted: DivMod's two-word digit one too small left so */"
-three-by-two-early-product-low-dropped	arithmetic/words.h	"    SubPair(h, l, rec.d1, rec.d0);\n    SubPair(h, l, t1, t0);"	"    SubPair(h, l, rec.d1, rec.d0);\n    SubPair(h, l, t1, 0); /* planted: the low word of q d0 not taken off */"
+three-by-two-early-product-low-dropped	arithmetic/words.h	"        SubPair(h, l, rec.d1, rec.d0);\n        SubPair(h, l, t1, t0);"	"        SubPair(h, l, rec.d1, rec.d0);\n        SubPair(h, l, t1, 0); /* planted: the low word of q d0 not taken off */"
 reciprocal2-uncorrected	arithmetic/words.h	"            if (p > d1 || (p == d1 && t0 >= d0)) --v;"	"            /* planted: the second correction dropped */"
 division-wrong-kernel	arithmetic/words.cpp	"case 5: return DivideSchoolbook3By2<5>(q, u, an, v, n, inverse);"	"case 5: return DivideSchoolbook3By2<4>(q, u, an, v, n, inverse); /* planted: a five-word divisor in the four-word loop */"
 by8-row-carry-dropped	arithmetic/words.cpp	"        \"adox %%r11, %[hi]\" /* the row's borrow word */"	"        \"nop\" /* planted: the overflow chain's last carry of the eight-word loop's row dropped */"
@@ -190,7 +189,6 @@ describe() {
         short-submul-borrow-dropped) echo "division kernels: the unrolled row drops the borrow out of its top word" ;;
         short-add-back-carry-dropped) echo "division kernels: the unrolled add-back drops the carry between words" ;;
         three-by-two-unadjusted) echo "division kernels: the three-by-two division leaves a digit one too small" ;;
-        three-by-two-early-unadjusted) echo "DivMod's two-word loop: its three-by-two digit left one too small" ;;
         three-by-two-early-product-low-dropped) echo "DivMod's two-word loop: the low word of the digit times the divisor's low word not subtracted" ;;
         reciprocal2-uncorrected) echo "division kernels: the two-word reciprocal misses its last correction" ;;
         division-wrong-kernel) echo "division kernels: a five-word divisor gets the loop unrolled for four" ;;
