@@ -176,7 +176,7 @@ describe() {
         basecase-wrong-length) echo "short products, mulx basecase: a 6-word operand gets the rows of 5 words" ;;
         basecase-pieces-carry-dropped) echo "short products, basecase in two pieces: the carry out of the overlap into the top words dropped" ;;
         basecase-pieces-wrong-length) echo "short products, basecase in two pieces: a 9-word operand gets the rows of 8 words" ;;
-        karatsuba-carry-dropped) echo "MulN and SqrN, Karatsuba's step: the carry into the product's top quarter lost" ;;
+        karatsuba-carry-dropped) echo "MulN, Karatsuba's step: the carry into the product's top quarter lost" ;;
         karatsuba-unequal-lengths) echo "MulN, Karatsuba's step: a product with one operand a word shorter sent to the step for equal lengths" ;;
         karatsuba-sign-ignored) echo "MulN, Karatsuba's step: the middle product taken away when the differences' signs differ" ;;
         pieces-rows-carry-dropped) echo "MulN past the basecase: the carry words of the rows after a's pieces lost" ;;
@@ -220,6 +220,15 @@ describe() {
         rows8-fold-carry-lost) echo "REDC, eight rows at once: the carry out of a block's last window not taken up the words above" ;;
         rows8-wrong-length) echo "SqrN and REDC, eight rows at once: 20 and 28 words sent to the blocks of eight" ;;
         triangle8-carry-lost) echo "SqrN, eight rows at once: the carry into the top word of the block triangle's first row lost" ;;
+        redc-adx-carry-lost) echo "PowMod, REDC rows on adcx/adox: the overflow chain's last carry of each row lost" ;;
+        redc-adx-wrong-length) echo "PowMod, REDC rows on adcx/adox: rows of 8k + 7 words from 16 words run a word short" ;;
+        redc-adx-four-lost) echo "PowMod, REDC rows on adcx/adox: below 16 words the block of four skipped" ;;
+        square-rows-carry-lost) echo "SqrN, halved rows on adcx/adox: the overflow chain's last carry of each row lost" ;;
+        square-rows-wrong-length) echo "SqrN, halved rows on adcx/adox: rows of 4k + 2 and 4k + 3 words run short" ;;
+        diagonal-carry-lost) echo "SqrN, doubling and diagonal on adcx/adox: the doubling's carry out of each even word lost" ;;
+        diagonal-word-short) echo "SqrN, doubling and diagonal on adcx/adox: the top square and its words not doubled" ;;
+        mont2-carry-lost) echo "PowMod, two-word Montgomery product: the carry of the vanishing low halves lost past 2^128" ;;
+        mont2-wrong-kernel) echo "PowMod, two-word Montgomery product: three-word moduli on the two-word kernel" ;;
         timing-flag-race) echo "timing run: the end-of-run flag a plain bool, read by the window while the worker writes it" ;;
         *) echo "?" ;;
     esac
