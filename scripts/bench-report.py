@@ -575,7 +575,8 @@ def main():
     min_time = res.context.get("report_min_time", args.min_time)
 
     title = "bigcalc vs GMP, %s, %s" % (cpu_model(), res.context.get("date", "")[:10])
-    have_plot = make_plot(res, json_path, args.plot, title, args.plot_with) or os.path.exists(args.plot)
+    drew = make_plot(res, json_path, args.plot, title, args.plot_with)
+    have_plot = drew or os.path.exists(args.plot)
     plot_rel = os.path.relpath(args.plot, os.path.dirname(os.path.abspath(args.doc)))
     plot_path = os.path.relpath(args.plot, ROOT)
     if plot_path.startswith(".."):
@@ -585,7 +586,12 @@ def main():
         print(text)
     else:
         update_page(args.doc, text)
-        log("wrote %s and %s" % (args.doc, args.plot if have_plot else "no plot"))
+        if drew:
+            log("wrote %s and %s" % (args.doc, args.plot))
+        elif have_plot:
+            log("wrote %s; %s NOT redrawn: it still shows an earlier run" % (args.doc, args.plot))
+        else:
+            log("wrote %s, no plot" % args.doc)
         print(text)
     if not args.json:
         os.unlink(json_path)
