@@ -12,6 +12,7 @@
 #include "arifmetic.h"
 #include "limbs.h"
 #include "montgomery52.h"
+#include "mulx_steps.h"
 #include "words.h"
 
 namespace arifmetic {
@@ -54,11 +55,6 @@ void MulLow(Word* r, const Word* a, const Word* b, int n) {
 // half of the last one; rows the rows left.
 // The assembly below is aligned by hand.
 // clang-format off
-#define BIGCALC_REDC_STEP(off, in, out)                                    \
-    "mulx " off "(%[a]), %%r9, " out "\n\t"                                \
-    "adcx " off "(%[r]), %%r9\n\t"                                         \
-    "adox " in ", %%r9\n\t"                                                \
-    "mov %%r9, " off "(%[r])\n\t"
 // The row from its block of four, if any (for 4k + 4..7 words), or from
 // its blocks of eight (none).
 #define BIGCALC_REDC_LEAD_EIGHTS                                           \
@@ -72,10 +68,10 @@ void MulLow(Word* r, const Word* a, const Word* b, int n) {
         "xor %k[hi], %k[hi]\n\t" /* no high half yet */                    \
         "test %%rcx, %%rcx\n\t" /* clears CF and OF */                     \
         "jz 6f\n\t"                                                        \
-        BIGCALC_REDC_STEP("0", "%[hi]", "%%r10")                           \
-        BIGCALC_REDC_STEP("8", "%%r10", "%[hi]")                           \
-        BIGCALC_REDC_STEP("16", "%[hi]", "%%r10")                          \
-        BIGCALC_REDC_STEP("24", "%%r10", "%[hi]")                          \
+        BIGCALC_ADDMUL1_STEP("0", "%[hi]", "%%r10")                        \
+        BIGCALC_ADDMUL1_STEP("8", "%%r10", "%[hi]")                        \
+        BIGCALC_ADDMUL1_STEP("16", "%[hi]", "%%r10")                       \
+        BIGCALC_ADDMUL1_STEP("24", "%%r10", "%[hi]")                       \
         "lea 32(%[a]), %[a]\n\t"                                           \
         "lea 32(%[r]), %[r]\n\t"                                           \
         "6:\n\t"                                                           \
@@ -94,14 +90,14 @@ void MulLow(Word* r, const Word* a, const Word* b, int n) {
         "mov %[ti], %[r]\n\t"                                              \
         LEAD                                                               \
         "2:\n\t"                                                           \
-        BIGCALC_REDC_STEP("0", "%[hi]", "%%r10")                           \
-        BIGCALC_REDC_STEP("8", "%%r10", "%[hi]")                           \
-        BIGCALC_REDC_STEP("16", "%[hi]", "%%r10")                          \
-        BIGCALC_REDC_STEP("24", "%%r10", "%[hi]")                          \
-        BIGCALC_REDC_STEP("32", "%[hi]", "%%r10")                          \
-        BIGCALC_REDC_STEP("40", "%%r10", "%[hi]")                          \
-        BIGCALC_REDC_STEP("48", "%[hi]", "%%r10")                          \
-        BIGCALC_REDC_STEP("56", "%%r10", "%[hi]")                          \
+        BIGCALC_ADDMUL1_STEP("0", "%[hi]", "%%r10")                        \
+        BIGCALC_ADDMUL1_STEP("8", "%%r10", "%[hi]")                        \
+        BIGCALC_ADDMUL1_STEP("16", "%[hi]", "%%r10")                       \
+        BIGCALC_ADDMUL1_STEP("24", "%%r10", "%[hi]")                       \
+        BIGCALC_ADDMUL1_STEP("32", "%[hi]", "%%r10")                       \
+        BIGCALC_ADDMUL1_STEP("40", "%%r10", "%[hi]")                       \
+        BIGCALC_ADDMUL1_STEP("48", "%[hi]", "%%r10")                       \
+        BIGCALC_ADDMUL1_STEP("56", "%%r10", "%[hi]")                       \
         "lea 64(%[a]), %[a]\n\t"                                           \
         "lea 64(%[r]), %[r]\n\t"                                           \
         "lea -1(%%rcx), %%rcx\n\t"                                         \
@@ -111,7 +107,7 @@ void MulLow(Word* r, const Word* a, const Word* b, int n) {
         "mov %[singles], %%rcx\n\t"                                        \
         "jrcxz 5f\n\t"                                                     \
         "4:\n\t"                                                           \
-        BIGCALC_REDC_STEP("0", "%[hi]", "%%r10")                           \
+        BIGCALC_ADDMUL1_STEP("0", "%[hi]", "%%r10")                        \
         "mov %%r10, %[hi]\n\t"                                             \
         "lea 8(%[a]), %[a]\n\t"                                            \
         "lea 8(%[r]), %[r]\n\t"                                            \
@@ -154,7 +150,6 @@ void ReduceRowsAdx(Word* t, const Word* m, long n, Word minusInverse) {
 #undef BIGCALC_REDC_ASM
 #undef BIGCALC_REDC_LEAD_FOUR
 #undef BIGCALC_REDC_LEAD_EIGHTS
-#undef BIGCALC_REDC_STEP
 // clang-format on
 constexpr bool kHaveReduceRowsAdx = true;
 #else

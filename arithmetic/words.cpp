@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "montgomery52.h"
+#include "mulx_steps.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <cpuid.h>
@@ -152,30 +153,8 @@ Word SubMul1Portable(Word* r, const Word* a, int n, Word b, Word borrow) {
 // chains run side by side. The loop counter moves with lea and jrcxz, which
 // leave both flags alone. The carry word plus the chains' last carries
 // cannot overflow: the exact result fits n + 1 words.
+// The steps are those of mulx_steps.h.
 //
-// Subtraction runs as an addition on complemented words: for n-word R and
-// X = a * b + borrow, ~R + X = 2^(64n) * B + ~((R - X) mod 2^(64n)), where
-// B is the borrow word of R - X.
-//
-// One step: the word at byte `off` of the row, the previous product's high
-// half in `in`, this product's high half into `out`.
-#define BIGCALC_MUL1_STEP(off, in, out)                                    \
-    "mulx " off "(%[a]), %%r9, " out "\n\t"                                \
-    "adox " in ", %%r9\n\t"                                                \
-    "mov %%r9, " off "(%[r])\n\t"
-#define BIGCALC_ADDMUL1_STEP(off, in, out)                                 \
-    "mulx " off "(%[a]), %%r9, " out "\n\t"                                \
-    "adcx " off "(%[r]), %%r9\n\t"                                         \
-    "adox " in ", %%r9\n\t"                                                \
-    "mov %%r9, " off "(%[r])\n\t"
-#define BIGCALC_SUBMUL1_STEP(off, in, out)                                 \
-    "mulx " off "(%[a]), %%r9, " out "\n\t"                                \
-    "mov " off "(%[r]), %%r11\n\t"                                         \
-    "not %%r11\n\t"                                                        \
-    "adcx %%r11, %%r9\n\t"                                                 \
-    "adox " in ", %%r9\n\t"                                                \
-    "not %%r9\n\t"                                                         \
-    "mov %%r9, " off "(%[r])\n\t"
 // The loop of four steps; the carry word comes in and goes out in `hi`.
 #define BIGCALC_MULX_ROW(STEP)                                             \
     __asm__ volatile(                                                      \
@@ -633,9 +612,6 @@ inline __attribute__((always_inline)) Word SubMulTopAdx(Word* r, const Word* a, 
 }
 
 #undef BIGCALC_MULX_ROW
-#undef BIGCALC_SUBMUL1_STEP
-#undef BIGCALC_ADDMUL1_STEP
-#undef BIGCALC_MUL1_STEP
 
 // The basecase's rows, unrolled for the length n of the longer operand a,
 // with the product's pending words in registers from one row to the next.
