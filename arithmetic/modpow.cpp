@@ -392,12 +392,9 @@ template <int N, int J = 0>
 template <int N>
 [[gnu::always_inline]] inline void MontgomeryRowAdx(Word* t, Word b, const Word* a, const Word* m,
                                                     Word am) {
+    static_assert(N >= 3);  // one and two words have kernels of their own
     Word lo, hi, top, q2;
-    if constexpr (N == 1) {
-        BIGCALC_MONT_EARLY_ROW_ASM(1, 8, [t0] "+r"(t[0]), [t1] "+r"(t[1]));
-    } else if constexpr (N == 2) {
-        BIGCALC_MONT_EARLY_ROW_ASM(2, 16, [t0] "+r"(t[0]), [t1] "+r"(t[1]), [t2] "+r"(t[2]));
-    } else if constexpr (N == 3) {
+    if constexpr (N == 3) {
         BIGCALC_MONT_EARLY_ROW_ASM(3, 24, [t0] "+r"(t[0]), [t1] "+r"(t[1]), [t2] "+r"(t[2]),
                                    [t3] "+r"(t[3]));
     } else if constexpr (N == 4) {
@@ -466,12 +463,9 @@ template <int N>
 
 template <int N>
 [[gnu::always_inline]] inline void MontgomeryFinalAdx(Word* r, Word* t, const Word* m) {
+    static_assert(N >= 3);
     Word lo;
-    if constexpr (N == 1) {
-        BIGCALC_MONT_FINAL_ASM(1, [t0] "+r"(t[0]), [t1] "+r"(t[1]));
-    } else if constexpr (N == 2) {
-        BIGCALC_MONT_FINAL_ASM(2, [t0] "+r"(t[0]), [t1] "+r"(t[1]), [t2] "+r"(t[2]));
-    } else if constexpr (N == 3) {
+    if constexpr (N == 3) {
         BIGCALC_MONT_FINAL_ASM(3, [t0] "+r"(t[0]), [t1] "+r"(t[1]), [t2] "+r"(t[2]),
                                [t3] "+r"(t[3]));
     } else if constexpr (N == 4) {
@@ -623,7 +617,9 @@ struct TMontgomerySmall : TMontgomery {
         } else if constexpr (N == 2) {
             return MontgomeryMul2(r, a, b, m, minusInverse2);
         }
-        if (kHaveMontgomeryAdx && detail::gUseAdx) return MontgomeryMulAdx<N>(r, a, b, modulus);
+        if constexpr (N >= 3) {
+            if (kHaveMontgomeryAdx && detail::gUseAdx) return MontgomeryMulAdx<N>(r, a, b, modulus);
+        }
         Word t[N + 2] = {};
         for (int i = 0; i < N; ++i) {
             Word carry = 0;
