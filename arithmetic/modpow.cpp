@@ -705,8 +705,11 @@ void PowerOddIfma(const Word* a, int an, const Word* e, int en, const Word* m, i
     if (detail::CompareN(r, m, mn) >= 0) detail::SubN(r, r, m, mn);
 }
 
-// The least modulus, in words, that PowMod hands to the IFMA kernels.
-constexpr int kIfmaFromWords = 6;
+// The least modulus, in words, that PowMod hands to the IFMA kernels: up to
+// eight words the mulx kernels' fused rows were faster on AMD Zen 5 (PowMod
+// 1.26 to 1.65 times quicker at 6 to 8 words), from nine words the IFMA
+// kernels (1.35 times at 9 words, against the general rows).
+constexpr int kIfmaFromWords = 9;
 
 // The same for m of more than eight words, in the general arithmetic. A
 // function of its own: the cache-line alignment of its products' frame
