@@ -623,7 +623,11 @@ inline __attribute__((always_inline)) Word SubMulTopAdx(Word* r, const Word* a, 
 // row clears both. The row's top word, the last high half plus both chains'
 // last carries, cannot overflow: window + a * b[i] fits n + 1 words. Then w0
 // is p[i], final, and the window moves up by one word. The first row, with
-// no window yet, writes a * b[0] into it on the carry chain alone.
+// no window yet, writes a * b[0] into it on the carry chain alone. A row
+// that adds a word of p already there (a later piece of a, over the
+// product of the pieces below it) takes that word, %[old], into w0 on the
+// overflow chain, where no high half comes in: window + a * b[i] + old
+// still fits n + 1 words.
 #define BIGCALC_BC_FIRST0                                                  \
     "mulx (%[a]), %[w0], %[h0]\n\t"
 #define BIGCALC_BC_FIRST(off, w, in, out)                                  \
@@ -634,6 +638,10 @@ inline __attribute__((always_inline)) Word SubMulTopAdx(Word* r, const Word* a, 
 #define BIGCALC_BC_STEP0                                                   \
     "mulx (%[a]), %[lo], %[h0]\n\t"                                        \
     "adcx %[lo], %[w0]\n\t"
+#define BIGCALC_BC_ADD0                                                    \
+    "mulx (%[a]), %[lo], %[h0]\n\t"                                        \
+    "adcx %[lo], %[w0]\n\t"                                                \
+    "adox %[old], %[w0]\n\t"
 #define BIGCALC_BC_STEP(off, w, in, out)                                   \
     "mulx " off "(%[a]), %[lo], %[" out "]\n\t"                            \
     "adcx %[lo], %[" w "]\n\t"                                             \
@@ -661,7 +669,8 @@ inline __attribute__((always_inline)) Word SubMulTopAdx(Word* r, const Word* a, 
 #define BIGCALC_BC_WINDOW_8(c) BIGCALC_BC_WINDOW_7(c), [w7] c(w[7])
 // The row for a of n words, `hi` the high half that ends it (h0 for odd n,
 // h1 for even): First writes a * word into the window w, Next adds it to
-// the window; both return the row's top word. Inline, so that a caller
+// the window, Add adds it and old to the window; each returns the row's
+// top word. Inline, so that a caller
 // with a fixed count of rows keeps the window in registers from row to row.
 template <int n>
 struct BasecaseRow;
@@ -700,6 +709,21 @@ struct BasecaseRow;
             (void)lo, (void)h0, (void)h1;                                  \
             return hi;                                                     \
         }                                                                  \
+        static inline Word Add(Word (&w)[n], const unsigned char* a,       \
+                               Word word, Word old) {                      \
+            const Row row = static_cast<Row>(static_cast<const void*>(a)); \
+            Word lo, h0, h1;                                               \
+            __asm__(                                                       \
+                "xor %k[lo], %k[lo]\n\t"                                   \
+                BIGCALC_BC_STEPS_##n(BIGCALC_BC_ADD0, BIGCALC_BC_STEP)     \
+                BIGCALC_BC_TOP(#hi)                                        \
+                : [lo] "=&r"(lo), [h0] "=&r"(h0), [h1] "=&r"(h1),          \
+                  BIGCALC_BC_WINDOW_##n("+r")                              \
+                : [a] "r"(a), "d"(word), [old] "rm"(old), "m"(*row)        \
+                : "cc");                                                   \
+            (void)lo, (void)h0, (void)h1;                                  \
+            return hi;                                                     \
+        }                                                                  \
     };
 BIGCALC_BC_ROW(1, h0)
 BIGCALC_BC_ROW(2, h1)
@@ -714,13 +738,21 @@ BIGCALC_BC_ROW(8, h1)
 
 // Row i of the product of a (n words) and b into p: b's word i read and p's
 // word i written in C++ (8-byte memcpy, at any alignment), the window moved
-// up by one word.
-template <int n>
+// up by one word. kOver: p's word i as it was is added in (the window
+// starts at zero then).
+template <int n, bool kOver = false>
 inline void BasecaseStep(unsigned char* p, Word (&w)[n], const unsigned char* a,
                          const unsigned char* b, int i) {
     Word word;
     std::memcpy(&word, b + 8 * i, sizeof word);
-    const Word hi = i == 0 ? BasecaseRow<n>::First(w, a, word) : BasecaseRow<n>::Next(w, a, word);
+    Word hi;
+    if constexpr (kOver) {
+        Word old;
+        std::memcpy(&old, p + 8 * i, sizeof old);
+        hi = BasecaseRow<n>::Add(w, a, word, old);
+    } else {
+        hi = i == 0 ? BasecaseRow<n>::First(w, a, word) : BasecaseRow<n>::Next(w, a, word);
+    }
     std::memcpy(p + 8 * i, &w[0], sizeof(Word));
 #pragma GCC unroll 8
     for (int k = 0; k + 1 < n; ++k) w[k] = w[k + 1];
@@ -738,14 +770,15 @@ inline void StoreWindow(unsigned char* p, Word (&w)[n]) {
 }
 
 // The product for a of n words and b of any bn >= 1 words, one row after
-// the other. One function per length (not inlined into the dispatch), so
-// that the short ones save no registers they do not use. Returns the
-// product's top word, p[n + bn - 1], from its register.
-template <int n>
+// the other: p[0..n+bn) <- a * b, or with kOver p[0..n+bn) <- p[0..bn) +
+// a * b. One function per length (not inlined into the dispatch), so that
+// the short ones save no registers they do not use. Returns the product's
+// top word, p[n + bn - 1], from its register.
+template <int n, bool kOver = false>
 __attribute__((noinline)) Word BasecaseLoop(unsigned char* p, const unsigned char* a,
                                             const unsigned char* b, int bn) {
-    Word w[n] = {};  // (bn >= 1: the first row writes it all)
-    for (int i = 0; i < bn; ++i) BasecaseStep<n>(p, w, a, b, i);
+    Word w[n] = {};  // (bn >= 1: the first row writes it all, unless kOver)
+    for (int i = 0; i < bn; ++i) BasecaseStep<n, kOver>(p, w, a, b, i);
     StoreWindow<n>(p + 8 * bn, w);
     return w[n - 1];
 }
@@ -802,6 +835,7 @@ constexpr ShortProductTable<N> MakeShortProducts() {
 #undef BIGCALC_BC_TOP
 #undef BIGCALC_BC_STEP
 #undef BIGCALC_BC_STEP0
+#undef BIGCALC_BC_ADD0
 #undef BIGCALC_BC_FIRST_TOP
 #undef BIGCALC_BC_FIRST
 #undef BIGCALC_BC_FIRST0
@@ -883,72 +917,43 @@ Word SubMul1(Word* r, const Word* a, int n, Word b) {
     return Row<SubMul1Portable, SubMul1Adx>(r, a, n, b, 0);
 }
 
+// The most words of a, past its pieces, that the basecase (for b of at
+// most kBasecaseRowWords) and MulRows take on rows of b rather than on a
+// short piece.
+constexpr int kTailRowWords = 4;
+
 #if defined(__x86_64__) && defined(__GNUC__)
 namespace {
 
-// p[0..an+bn) <- a * b on the rows for an <= kBasecaseRowWords, any bn >= 1;
-// returns the top word.
+// p[0..an+bn) <- a * b on the rows for an <= kBasecaseRowWords, any bn >= 1,
+// or with kOver p[0..an+bn) <- p[0..bn) + a * b; returns the top word.
+template <bool kOver = false>
 Word BasecaseRows(unsigned char* p, const unsigned char* x, int an, const unsigned char* y,
                   int bn) {
     switch (an) {
-        case 1: return BasecaseLoop<1>(p, x, y, bn);
-        case 2: return BasecaseLoop<2>(p, x, y, bn);
-        case 3: return BasecaseLoop<3>(p, x, y, bn);
-        case 4: return BasecaseLoop<4>(p, x, y, bn);
-        case 5: return BasecaseLoop<5>(p, x, y, bn);
-        case 6: return BasecaseLoop<6>(p, x, y, bn);
-        case 7: return BasecaseLoop<7>(p, x, y, bn);
-        default: return BasecaseLoop<8>(p, x, y, bn);
+        case 1: return BasecaseLoop<1, kOver>(p, x, y, bn);
+        case 2: return BasecaseLoop<2, kOver>(p, x, y, bn);
+        case 3: return BasecaseLoop<3, kOver>(p, x, y, bn);
+        case 4: return BasecaseLoop<4, kOver>(p, x, y, bn);
+        case 5: return BasecaseLoop<5, kOver>(p, x, y, bn);
+        case 6: return BasecaseLoop<6, kOver>(p, x, y, bn);
+        case 7: return BasecaseLoop<7, kOver>(p, x, y, bn);
+        default: return BasecaseLoop<8, kOver>(p, x, y, bn);
     }
-}
-
-// p[0..m+k) <- p[0..m) + t[0..m+k), m, k >= 1, the sum fitting m + k words:
-// one carry chain (adc, the flag kept across both loops: lea and dec leave
-// it alone), 8-byte loads and stores of p at any alignment; returns the top
-// word. Registers: r8 the word index, top the word in flight.
-Word AddOver(unsigned char* p, const Word* t, long m, long k) {
-    Word top;
-    // clang-format off
-    __asm__ volatile(
-        "xor %%r8d, %%r8d\n\t"
-        "1:\n\t"
-        "mov (%[t],%%r8,8), %[top]\n\t"
-        "adc (%[p],%%r8,8), %[top]\n\t"
-        "mov %[top], (%[p],%%r8,8)\n\t"
-        "lea 1(%%r8), %%r8\n\t"
-        "dec %[m]\n\t"
-        "jnz 1b\n\t"
-        "2:\n\t"
-        "mov (%[t],%%r8,8), %[top]\n\t"
-        "adc $0, %[top]\n\t"
-        "mov %[top], (%[p],%%r8,8)\n\t"
-        "lea 1(%%r8), %%r8\n\t"
-        "dec %[k]\n\t"
-        "jnz 2b"
-        : [m] "+r"(m), [k] "+r"(k), [top] "=&r"(top)
-        : [t] "r"(t), [p] "r"(p)
-        : "r8", "cc", "memory");
-    // clang-format on
-    return top;
 }
 
 // The same for an > kBasecaseRowWords and bn <= kNumWords, in pieces of
 // kBasecaseRowWords words of a (the last one as short as a leaves it): the
-// first piece's product into p, each next one's into t and added over p
-// from its word up. (Apart, so that the short products set up no frame for
-// t.)
-__attribute__((noinline)) Word BasecasePieces(unsigned char* p, const unsigned char* x, int an,
-                                              const unsigned char* y, int bn) {
+// first piece's product into p, each next one's rows adding it over p from
+// its word up (the product below it there is bn words long), one word of
+// p a row, no copy between.
+Word BasecasePieces(unsigned char* p, const unsigned char* x, int an, const unsigned char* y,
+                    int bn) {
     constexpr int kLow = kBasecaseRowWords;
     assert(an > kLow && bn <= kNumWords);
-    BasecaseRows(p, x, kLow, y, bn);
-    Word t[kNumWords + kLow];
-    Word top = 0;
-    for (int at = kLow; at < an; at += kLow) {
-        const int width = std::min(kLow, an - at);
-        BasecaseRows(reinterpret_cast<unsigned char*>(t), x + 8 * at, width, y, bn);
-        top = AddOver(p + 8 * at, t, bn, width);
-    }
+    Word top = BasecaseRows(p, x, kLow, y, bn);
+    for (int at = kLow; at < an; at += kLow)
+        top = BasecaseRows<true>(p + 8 * at, x + 8 * at, std::min(kLow, an - at), y, bn);
     return top;
 }
 
@@ -960,6 +965,11 @@ Word MulBasecase(void* product, const void* a, int an, const void* b, int bn) {
     const auto* const x = static_cast<const unsigned char*>(a);
     const auto* const y = static_cast<const unsigned char*>(b);
     if (an <= kBasecaseRowWords) return BasecaseRows(p, x, an, y, bn);
+    // b short and a's high piece short too: the rows of b, one per word of
+    // a, beat the two pieces (12 x 8 words some 36 -> 34 ns on Zen 5; for
+    // a of 13 words and more the pieces win, their rows the wider).
+    if (bn <= kBasecaseRowWords && an - kBasecaseRowWords <= kTailRowWords)
+        return BasecaseRows(p, y, bn, x, an);
     return BasecasePieces(p, x, an, y, bn);
 }
 #else
@@ -986,10 +996,6 @@ const ShortProductTable<kMaxLimbs + 1> kShortNumProducts{};
 #endif
 
 namespace {
-
-// The most words of a, past its pieces, that MulRows takes on rows of b
-// rather than on a short piece.
-constexpr int kTailRowWords = 4;
 
 // p[0..an+bn) <- a * b for 1 <= bn <= an, without Karatsuba's step: on the
 // mulx basecase (in pieces past kBasecaseWords) where it is chosen, else

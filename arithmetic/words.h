@@ -429,8 +429,10 @@ constexpr int kKaratsubaWords = 26;
 // p[0..an+bn) <- a * b for 1 <= bn <= an <= kBasecaseWords; returns the
 // product's top word p[an + bn - 1]. Rows unrolled for the length an and no
 // call per row, with the product's pending words in registers; an operand
-// longer than kBasecaseRowWords words in two pieces, the second's product
-// added over the first's. mulx/adcx/adox, so only where gUseAdx could be
+// longer than kBasecaseRowWords words in two pieces, the second's rows
+// adding its product over the first's in place (or, b that short and a's
+// second piece of at most 4 words, on the rows of b, one per word of a).
+// mulx/adcx/adox, so only where gUseAdx could be
 // set. p, a and b are the addresses of their low words at any alignment (a
 // record's limb 1 will do): the kernel reads and writes them as 8-byte
 // loads and stores. p must not overlap a or b.

@@ -74,9 +74,11 @@ top-chunk-length	arithmetic/conversion.cpp	"while (length < kChunkDigits && top 
 ifma-product-carry-lost	arithmetic/montgomery52.cpp	"t[V - 1] = _mm512_add_epi64(_mm512_alignr_epi64(zero, t[V - 1], 1), hi[V - 1]);"	"t[V - 1] = _mm512_alignr_epi64(zero, t[V - 1], 1); /* planted: the top vector's high halves are lost */"
 ifma-product-wrong-kernel	arithmetic/montgomery52.cpp	"kProductKernels[lanes / 8 - 1](cols, x, y, rows);"	"kProductKernels[lanes > 8 ? lanes / 8 - 2 : 0](cols, x, y, rows); /* planted: one vector too few */"
 basecase-carry-dropped	arithmetic/words.cpp	"    \"adox %[lo], %[\" hi \"]\""	"    \"nop\" /* planted: the overflow chain's last carry dropped */"
-basecase-wrong-length	arithmetic/words.cpp	"case 6: return BasecaseLoop<6>(p, x, y, bn);"	"case 6: return BasecaseLoop<5>(p, x, y, bn); /* planted: 6 words on the 5-word rows */"
-basecase-pieces-carry-dropped	arithmetic/words.cpp	"\"adc $0, %[top]\\n\\t\""	"\"add $0, %[top]\\n\\t\" /* planted: the carry into the high piece's top words dropped */"
+basecase-wrong-length	arithmetic/words.cpp	"case 6: return BasecaseLoop<6, kOver>(p, x, y, bn);"	"case 6: return BasecaseLoop<5, kOver>(p, x, y, bn); /* planted: 6 words on the 5-word rows */"
+basecase-pieces-carry-dropped	arithmetic/words.cpp	"    \"adox %[old], %[w0]\\n\\t\""	"    \"add %[old], %[w0]\\n\\t\" /* planted: the carry of the lower product's word onto the carry chain, its own carry dropped */"
+basecase-pieces-written-over	arithmetic/words.cpp	"case 3: return BasecaseLoop<3, kOver>(p, x, y, bn);"	"case 3: return BasecaseLoop<3, false>(p, x, y, bn); /* planted: a 3-word high piece written over the product below */"
 basecase-pieces-wrong-length	arithmetic/words.cpp	"if (an <= kBasecaseRowWords) return BasecaseRows(p, x, an, y, bn);"	"if (an <= kBasecaseRowWords + 1) return BasecaseRows(p, x, an, y, bn); /* planted: 9 words on the rows of 8 */"
+basecase-rows-of-b-wrong-size	arithmetic/words.cpp	"if (bn <= kBasecaseRowWords && an - kBasecaseRowWords <= kTailRowWords)"	"if (bn <= kBasecaseRowWords + 1 && an - kBasecaseRowWords <= kTailRowWords) /* planted: a 9-word b on the rows of 8 */"
 karatsuba-carry-dropped	arithmetic/words.cpp	"    AddSignedCarry(p, 3 * h, 2 * n, above);\n"	"    (void)above; /* planted: the carry into the top quarter lost */\n"
 karatsuba-unequal-lengths	arithmetic/words.cpp	"if (an == bn && OnKaratsuba(an)) return MulKaratsuba(p, a, b, an);"	"if (an <= bn + 1 && OnKaratsuba(an)) return MulKaratsuba(p, a, b, an); /* planted: a product one word longer than b on Karatsuba's step */"
 karatsuba-sign-ignored	arithmetic/words.cpp	"    if (aLess == bLess)\n"	"    if ((void)aLess, (void)bLess, true) /* planted: the middle product always taken away */\n"
@@ -174,8 +176,10 @@ describe() {
         ifma-product-wrong-kernel) echo "long products, IFMA: an operand gets the kernel of one vector fewer" ;;
         basecase-carry-dropped) echo "short products, mulx basecase: a row's top word misses the overflow chain's carry" ;;
         basecase-wrong-length) echo "short products, mulx basecase: a 6-word operand gets the rows of 5 words" ;;
-        basecase-pieces-carry-dropped) echo "short products, basecase in two pieces: the carry out of the overlap into the top words dropped" ;;
+        basecase-pieces-carry-dropped) echo "short products, basecase in two pieces: a high piece's row adds the lower product's word with a plain add, which drops one of its two carries" ;;
+        basecase-pieces-written-over) echo "short products, basecase in two pieces: a high piece of 3 words written over the lower product rather than added to it" ;;
         basecase-pieces-wrong-length) echo "short products, basecase in two pieces: a 9-word operand gets the rows of 8 words" ;;
+        basecase-rows-of-b-wrong-size) echo "short products, basecase on the rows of b: a 9-word b taken as if it fitted the rows of 8 words" ;;
         karatsuba-carry-dropped) echo "MulN, Karatsuba's step: the carry into the product's top quarter lost" ;;
         karatsuba-unequal-lengths) echo "MulN, Karatsuba's step: a product with one operand a word shorter sent to the step for equal lengths" ;;
         karatsuba-sign-ignored) echo "MulN, Karatsuba's step: the middle product taken away when the differences' signs differ" ;;
