@@ -89,8 +89,17 @@ inline Word TopWord(const std::array<std::uint32_t, N>& r) {
 // down, each word read once from the record (8-byte loads through memcpy, a
 // lone top limb on its own).
 template <std::size_t N>
+Word LoadShiftedWords(const std::array<std::uint32_t, N>& r, int n, int s, Word* w);
+template <std::size_t N>
 Word LoadShiftedWords(const std::array<std::uint32_t, N>& r, int s, Word* w) {
-    const int n = static_cast<int>((r[0] + 1) / 2);
+    return LoadShiftedWords(r, static_cast<int>((r[0] + 1) / 2), s, w);
+}
+
+// The same for a record of n = (count + 1) / 2 words that the caller knows
+// (with n known when compiled, straight code).
+template <std::size_t N>
+inline Word LoadShiftedWords(const std::array<std::uint32_t, N>& r, int n, int s, Word* w) {
+    assert(n == static_cast<int>((r[0] + 1) / 2));
     const auto* const p = reinterpret_cast<const unsigned char*>(r.data() + 1);
     Word high = TopWord(r);
     const Word out = CarriedUp(high, s);

@@ -118,6 +118,8 @@ shifted-load-carry-dropped	arithmetic/words.h	"        w[i] = (high << s) | Carr
 shifted-store-carry-dropped	arithmetic/words.h	"const Word w = (u[i] >> s) | CarriedDown(u[i + 1], s);"	"const Word w = u[i] >> s; /* planted: the bits shifted back from the word above dropped */"
 normalised-two-word-remainder-dropped	arithmetic/words.h	"StoreDigit(q, j, Step(r1, r0, u[j], rec, r1, r0));"	"StoreDigit(q, j, Step(0, r0, u[j], rec, r1, r0)); /* planted: the remainder's top word dropped between digits */"
 divmod-two-word-wrong-size	arithmetic/divide.cpp	"const bool twoWords = yn == 2 && detail::gUseDivisionKernels;"	"const bool twoWords = (yn == 2 || yn == 3) && detail::gUseDivisionKernels; /* planted: three-word divisors on the two-word loop */"
+divmod-short-wrong-size	arithmetic/divide.cpp	"if (xn == 3) return DivideShort<3, 2>(a, b, q, r);"	"if (xn == 3) return DivideShort<2, 2>(a, b, q, r); /* planted: three-word dividends on the two-word one's straight code */"
+divmod-short-carry-dropped	arithmetic/divide.cpp	"u[kXn] = detail::LoadShiftedWords(a, kXn, s, u);"	"u[kXn] = 0 * detail::LoadShiftedWords(a, kXn, s, u); /* planted: the bits shifted out of A's top word dropped */"
 normalised-dispatch-wrong-size	arithmetic/words.cpp	"if (n == 2) return DivideNormalisedByTwoWords(q, u, an, Reciprocal2(v[1], v[0], inverse));"	"if (n == 2 || n == 3) return DivideNormalisedByTwoWords(q, u, an, Reciprocal2(v[1], v[0], inverse)); /* planted: three-word divisors on the two-word loop */"
 short-product-count	arithmetic/words.h	"while (top == 0 && words > 1) {"	"while (false && top == 0 && words > 1) { /* planted: the product's top word taken for non-zero */"
 short-fixed-first-carry-dropped	arithmetic/words.cpp	"    \"adc $0, %[\" hi \"]\""	"    \"add $0, %[\" hi \"]\" /* planted: the first row's top word misses the carry chain's last carry */"
@@ -203,6 +205,8 @@ describe() {
         by8-full-row-stale) echo "division, eight-word loop: after a digit of 2^64 - 1 the third word taken from before its row" ;;
         by8-add-back-carry-dropped) echo "division, eight-word loop: the add-back's carry into the top two words dropped" ;;
         hardware-division-wide-divisor) echo "division kernels: a two-word divisor sent to the one-word hardware division" ;;
+        divmod-short-wrong-size) echo "DivMod, two to four words by two: a three-word dividend divided by the straight code for two words" ;;
+        divmod-short-carry-dropped) echo "DivMod, two to four words by two: the bits the normalising shift carries out of the dividend's top word dropped" ;;
         two-word-division-carry-dropped) echo "division kernels, two-word divisor: the bits shifted into a dividend word from the one below dropped" ;;
         two-word-division-wrong-size) echo "division kernels: a three-word divisor sent to the two-word kernel" ;;
         add-back-top-carry-dropped) echo "division kernels: the add-back loses the carry into the top two words" ;;
