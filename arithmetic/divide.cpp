@@ -19,6 +19,44 @@ void ShiftLeftInPlace(int s, TBigNum& n) {
     detail::ShiftLeft(detail::LimbsOf(n), s);
 }
 
+namespace {
+
+// DivMod's division of a dividend of kXn words, top limb non-zero, by a
+// divisor of kYn words, as DivMod's own path does it (A and B loaded
+// shifted, the digits stored into Q as they come, the remainder shifted
+// back as it is stored into R), with every size known when compiled: the
+// loads, the digit steps and the stores are straight code on registers,
+// with no loops over the sizes. Two to four words by two (three-by-two
+// steps), or two words by one (the processor's division, no shift).
+template <int kXn, int kYn>
+void DivideShort(const TBigNum& a, const TBigNum& b, TBigNum& q, TBigNum& r) {
+    static_assert((kYn == 2 && kXn >= 2 && kXn <= 4) ||
+                  (kYn == 1 && kXn == detail::kHardwareDivisionWords));
+    const int s = kYn == 1 ? 0 : std::countl_zero(detail::TopWord(b));
+    Word u[kXn + 1], v[kYn];
+    detail::LoadShiftedWords(b, kYn, s, v);
+    Word inverse = 0;
+    if constexpr (kYn == 2) inverse = detail::ReciprocalWord(v[1]);  // runs while A is read
+    u[kXn] = detail::LoadShiftedWords(a, kXn, s, u);
+    // A and B are read: the records' tails are cleared while dividing.
+    constexpr int kQn = kXn - kYn + 1;
+    detail::ClearAboveWords(q, kQn);
+    detail::ClearAboveWords(r, kYn);
+    auto* const digits = reinterpret_cast<unsigned char*>(q.data() + 1);
+    if constexpr (kYn == 1) {
+        u[0] = detail::DivideByWordHardware(digits, u, kXn, v[0]);
+    } else {
+        detail::DivideNormalisedByTwoWords<detail::Div3By2<true>>(
+            digits, u, kXn, detail::Reciprocal2(v[1], v[0], inverse));
+    }
+    Word top;
+    std::memcpy(&top, digits + 8 * (kQn - 1), sizeof top);
+    q[0] = detail::ProductCount(q, kQn, top);
+    detail::FinishShiftedWords(u, kYn, s, r);
+}
+
+}  // namespace
+
 // Flattened: the loads of the records, the clearing of the results' tails
 // and the stores of the results (templates that g++ otherwise calls out of
 // line) are compiled into it; at a few words they are much of its time.
@@ -31,10 +69,16 @@ __attribute__((flatten)) void DivMod(const TBigNum& a, TBigNum& b, TBigNum& q, T
         (yn >= 2 || (detail::gUseDivisionKernels && xn == detail::kHardwareDivisionWords))) {
         // A's top limb non-zero, and a divisor of two words and more or a
         // two-word dividend by one word (one by one is quicker below): A
-        // and B loaded shifted (a one-word divisor is not), the quotient's
-        // digits stored into Q as they come, the remainder shifted back as
-        // it is stored into R. No pass copies them.
-        const int s = yn == 1 ? 0 : std::countl_zero(detail::TopWord(b));
+        // and B loaded shifted, the quotient's digits stored into Q as they
+        // come, the remainder shifted back as it is stored into R. No pass
+        // copies them. The shortest on DivideShort's straight code.
+        if (yn == 1) return DivideShort<detail::kHardwareDivisionWords, 1>(a, b, q, r);
+        if (yn == 2 && xn <= 4 && detail::gUseDivisionKernels) {  // up to 8 limbs by 3 or 4
+            if (xn == 2) return DivideShort<2, 2>(a, b, q, r);
+            if (xn == 3) return DivideShort<3, 2>(a, b, q, r);
+            return DivideShort<4, 2>(a, b, q, r);
+        }
+        const int s = std::countl_zero(detail::TopWord(b));
         Word u[detail::kNumWords + 1], v[detail::kNumWords];
         detail::LoadShiftedWords(b, s, v);
         // The divisor's word reciprocal before A is loaded: its division
@@ -48,9 +92,7 @@ __attribute__((flatten)) void DivMod(const TBigNum& a, TBigNum& b, TBigNum& q, T
         detail::ClearAboveWords(q, qn);
         detail::ClearAboveWords(r, yn);
         auto* const digits = reinterpret_cast<unsigned char*>(q.data() + 1);
-        if (yn == 1) {
-            u[0] = detail::DivideByWordHardware(digits, u, xn, v[0]);
-        } else if (twoWords) {
+        if (twoWords) {
             detail::DivideNormalisedByTwoWords<detail::Div3By2<true>>(
                 digits, u, xn, detail::Reciprocal2(v[1], v[0], inverse));
         } else {

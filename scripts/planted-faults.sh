@@ -58,6 +58,8 @@ record-tail-class	arithmetic/words.h	"    };\n    if (length > 128) {"	"    };\n
 store-tail-short-avx	arithmetic/words.h	"                WideZeroRows<4>(r, p, end);"	"                WideZeroRows<2>(r, p, end); /* planted: 32-byte rows a class short for tails of 129..256 bytes */"
 store-long-tail-dropped	arithmetic/words.h	"                WideZeroRows<8>(r, p, end);\n                if (length > 512) std::memset(p + 256, 0, 16);  // up to 520 bytes\n"	"                WideZeroRows<8>(r, p, end); /* planted: the last 8 bytes of a 520-byte tail left */\n"
 store-path-not-chosen	arithmetic/records.cpp	"TRecordStores gRecordStores = WidestRecordStores();"	"TRecordStores gRecordStores = TRecordStores::Sse2; /* planted: the wide stores never chosen */"
+store-page-run-dropped	arithmetic/words.h	"        ClearRecordRun(r, page, end);\n"	"        /* planted: the run after the page boundary left */\n"
+store-lone-limb-left	arithmetic/words.h	"            const std::uint32_t none = 0;\n            std::memcpy(p, &none, sizeof none);\n"	"            /* planted: a one-limb run at a page boundary left */\n"
 addmod-onepass-carry-dropped	arithmetic/records.h	"        BIGCALC_ADD_SUB_WORD(\"16\")\n"	"        \"clc\\n\\t\" /* planted: the sum's carry into the block's second word dropped */\n        BIGCALC_ADD_SUB_WORD(\"16\")\n"
 addmod-onepass-longer-modulus	arithmetic/addsub.cpp	"if (detail::gUseAdx && !zeroModulus && detail::RecordWords(c[0]) <= n) {"	"if (detail::gUseAdx && !zeroModulus && detail::RecordWords(c[0]) <= n + 1) { /* planted: a modulus one word longer than the sum on the one-pass path */"
 addmod-fixed-carry-dropped	arithmetic/records.h	"        \"adcx .Lbigcalc_w(%[b]), %%rax\\n\\t\"\n"	"        \"clc\\n\\t\" /* planted: the sum's carry between words dropped */\n        \"adcx .Lbigcalc_w(%[b]), %%rax\\n\\t\"\n"
@@ -118,6 +120,8 @@ shifted-load-carry-dropped	arithmetic/words.h	"        w[i] = (high << s) | Carr
 shifted-store-carry-dropped	arithmetic/words.h	"const Word w = (u[i] >> s) | CarriedDown(u[i + 1], s);"	"const Word w = u[i] >> s; /* planted: the bits shifted back from the word above dropped */"
 normalised-two-word-remainder-dropped	arithmetic/words.h	"StoreDigit(q, j, Step(r1, r0, u[j], rec, r1, r0));"	"StoreDigit(q, j, Step(0, r0, u[j], rec, r1, r0)); /* planted: the remainder's top word dropped between digits */"
 divmod-two-word-wrong-size	arithmetic/divide.cpp	"const bool twoWords = yn == 2 && detail::gUseDivisionKernels;"	"const bool twoWords = (yn == 2 || yn == 3) && detail::gUseDivisionKernels; /* planted: three-word divisors on the two-word loop */"
+divmod-short-wrong-size	arithmetic/divide.cpp	"if (xn == 3) return DivideShort<3, 2>(a, b, q, r);"	"if (xn == 3) return DivideShort<2, 2>(a, b, q, r); /* planted: three-word dividends on the two-word one's straight code */"
+divmod-short-carry-dropped	arithmetic/divide.cpp	"u[kXn] = detail::LoadShiftedWords(a, kXn, s, u);"	"u[kXn] = 0 * detail::LoadShiftedWords(a, kXn, s, u); /* planted: the bits shifted out of A's top word dropped */"
 normalised-dispatch-wrong-size	arithmetic/words.cpp	"if (n == 2) return DivideNormalisedByTwoWords(q, u, an, Reciprocal2(v[1], v[0], inverse));"	"if (n == 2 || n == 3) return DivideNormalisedByTwoWords(q, u, an, Reciprocal2(v[1], v[0], inverse)); /* planted: three-word divisors on the two-word loop */"
 short-product-count	arithmetic/words.h	"while (top == 0 && words > 1) {"	"while (false && top == 0 && words > 1) { /* planted: the product's top word taken for non-zero */"
 short-fixed-first-carry-dropped	arithmetic/words.cpp	"    \"adc $0, %[\" hi \"]\""	"    \"add $0, %[\" hi \"]\" /* planted: the first row's top word misses the carry chain's last carry */"
@@ -157,6 +161,8 @@ describe() {
         record-partial-block) echo "record words: a partial block sent to the four-word loop" ;;
         record-tail-class) echo "record words: a tail cleared by the SSE2 stores of a shorter length class" ;;
         store-tail-short-avx) echo "record stores, AVX: a tail of 129..256 bytes cleared by the rows of a shorter class" ;;
+        store-page-run-dropped) echo "record words: the part of a tail past a page boundary not cleared" ;;
+        store-lone-limb-left) echo "record words: a tail's last limb left when a page boundary comes just before it" ;;
         store-long-tail-dropped) echo "record stores, AVX: the last 8 bytes of a product record's longest tail left" ;;
         store-path-not-chosen) echo "record stores: the start-up choice stays on the SSE2 rows" ;;
         addmod-onepass-carry-dropped) echo "AddMod, one pass on adcx/adox: the sum's carry into a block's second word dropped" ;;
@@ -203,6 +209,8 @@ describe() {
         by8-full-row-stale) echo "division, eight-word loop: after a digit of 2^64 - 1 the third word taken from before its row" ;;
         by8-add-back-carry-dropped) echo "division, eight-word loop: the add-back's carry into the top two words dropped" ;;
         hardware-division-wide-divisor) echo "division kernels: a two-word divisor sent to the one-word hardware division" ;;
+        divmod-short-wrong-size) echo "DivMod, two to four words by two: a three-word dividend divided by the straight code for two words" ;;
+        divmod-short-carry-dropped) echo "DivMod, two to four words by two: the bits the normalising shift carries out of the dividend's top word dropped" ;;
         two-word-division-carry-dropped) echo "division kernels, two-word divisor: the bits shifted into a dividend word from the one below dropped" ;;
         two-word-division-wrong-size) echo "division kernels: a three-word divisor sent to the two-word kernel" ;;
         add-back-top-carry-dropped) echo "division kernels: the add-back loses the carry into the top two words" ;;

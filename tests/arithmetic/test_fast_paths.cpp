@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gmp_oracle.h"
+#include "record_checks.h"
 #include "words.h"
 
 namespace {
@@ -128,6 +129,61 @@ TEST(DividePaths, OneWordAndLongerDivisors) {
             EXPECT_TRUE(Holds(q, a / b)) << Hex(a) << " / " << Hex(b);
             EXPECT_TRUE(Holds(r, a % b)) << Hex(a) << " % " << Hex(b);
         }
+}
+
+// DivMod's straight path for dividends of two to four words by two-word
+// divisors (3 to 8 limbs by 3 or 4), and the same cases with the kernels
+// off: every pair of counts, divisors normalised already, shifted by up to
+// 63 bits and all ones; dividends below the divisor, with the divisor's top
+// limbs at their top (digits of 2^64 - 1), multiples of it one above and
+// below, all ones. Through the record checks (junk-filled guarded outputs,
+// B given back) and with each output in an input's record.
+TEST(DividePaths, ShortDividendsByTwoWordDivisors) {
+    TRandom rnd("short by two words");
+    for (const bool kernels : {true, false}) {
+        const bigcalc::support::TScopedChoice choice(arifmetic::detail::gUseDivisionKernels,
+                                                     kernels);
+        SCOPED_TRACE(kernels ? "division kernels" : "schoolbook loop");
+        for (int bl = 3; bl <= 4; ++bl)
+            for (int al = bl; al <= 8; ++al)
+                for (int kind = 0; kind < 12; ++kind) {
+                    SCOPED_TRACE(testing::Message()
+                                 << al << " by " << bl << " limbs, kind " << kind);
+                    const mpz_class top = mpz_class(1) << (32 * bl - 1);
+                    mpz_class b;
+                    switch (kind % 4) {
+                        case 0: b = (mpz_class(1) << (32 * bl)) - 1; break;  // all ones
+                        case 1: b = top | rnd.Limbs(bl - 1); break;          // normalised already
+                        case 2: b = (mpz_class(1) << (32 * (bl - 1))) | rnd.Limbs(bl - 1); break;
+                        default: b = rnd.Limbs(bl) | (mpz_class(1) << (32 * (bl - 1))); break;
+                    }
+                    const mpz_class low = mpz_class(1) << (32 * (al - 1));  // al limbs from here
+                    const mpz_class high = mpz_class(1) << (32 * al);
+                    mpz_class a;
+                    switch (kind / 4) {
+                        case 0:  // random, or all ones
+                            a = kind % 2 ? mpz_class(high - 1) : mpz_class(rnd.Limbs(al) | low);
+                            break;
+                        case 1:  // the divisor's limbs at the top
+                            a = b << (32 * (al - bl));
+                            if (al > bl) a |= rnd.Limbs(al - bl);
+                            if (a >= high) a = high - 1;
+                            break;
+                        default: {  // a multiple of B, one above or below
+                            a = (high - 1) / b * b + (kind % 2 ? -1 : 1);
+                            if (a >= high) a -= b;
+                            break;
+                        }
+                    }
+                    if (a < low) a += low;  // A of al limbs
+                    if (a >= high) a = high - 1;
+                    EXPECT_TRUE(CheckDivMod(a, b, a / b, a % b, rnd)) << Hex(a) << " / " << Hex(b);
+                    for (int i = 0; i < 4; ++i)
+                        EXPECT_TRUE(
+                            CheckDivModAliased(a, b, a / b, a % b, static_cast<TDivAlias>(i), rnd))
+                            << Hex(a) << " / " << Hex(b) << ", alias " << i;
+                }
+    }
 }
 
 mpz_class FromWords(const arifmetic::detail::Word* w, int n) {
