@@ -3,9 +3,9 @@
 // word arrays into records (StoreLimbs, StoreWords) and SetZero, on each
 // store path the processor can run (16-byte SSE2 rows, 32-byte AVX rows,
 // 64-byte AVX-512 rows) and with the records at 8-byte and 4-mod-8
-// addresses, and over a page boundary. Every tail length of both record
-// types; the words before the tail untouched, every tail word zero, nothing
-// past the record written.
+// addresses (and, for the tails, across a page boundary at every 4-byte
+// lead). Every tail length of both record types; the words before the
+// tail untouched, every tail word zero, nothing past the record written.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -129,58 +129,51 @@ TEST(RecordStores, ClearRecordTailClearsEveryTailOfAProduct) {
     ExpectEveryFixedTailCleared<TBigProduct>(rnd);
 }
 
-// ClearRecordWords(r, from) and ClearRecordTail<from>(r) on a record that
-// reaches over a page boundary, the boundary at each of its limbs (at
-// 8-byte and 4-mod-8 record addresses both), every `from`: the tail is then
-// cleared as two runs, one on each side of the boundary, down to a run of
-// one limb. Limbs 0..2 from - 1 as they were, the rest zero, the limbs on
-// either side of the record untouched.
+// ClearRecordWords and ClearRecordTail<from> with the record across a 4 KB
+// page boundary at every 4-byte lead (their runs over the boundary are
+// cleared by a store on each side of it), for every `from`, on each store
+// path: limbs 0..2 from - 1 as they were, the rest zero, the guards intact.
 template <class TRecord, int from>
-void ExpectTailsOverAPageCleared(TRandom& rnd, const std::string& path) {
-    constexpr std::size_t kLimbs = std::tuple_size_v<TRecord>;
-    constexpr std::size_t kPage = 1024;  // limbs
-    alignas(4096) static std::array<std::uint32_t, 2 * kPage> buffer;
-    for (std::size_t boundary = 1; boundary < kLimbs; ++boundary) {
-        SCOPED_TRACE(path + ", page boundary at limb " + std::to_string(boundary) +
-                     ", record words from " + std::to_string(from));
-        const std::size_t at = kPage - boundary;
-        for (std::uint32_t& x : buffer) x = rnd.Word() | 1;
-        auto* const rec = new (buffer.data() + at) TRecord;
-        for (std::size_t k = 0; k < kLimbs; ++k) (*rec)[k] = buffer[at + k];
-        auto want = buffer;
-        std::fill(want.begin() + static_cast<std::ptrdiff_t>(at + 2 * from),
-                  want.begin() + static_cast<std::ptrdiff_t>(at + kLimbs), 0u);
-        auto got = buffer;
-        arifmetic::detail::ClearRecordWords(*rec, from);
-        for (std::size_t k = 0; k < kLimbs; ++k) got[at + k] = (*rec)[k];
-        ASSERT_EQ(got, want) << "ClearRecordWords";
-        for (std::size_t k = 0; k < kLimbs; ++k) (*rec)[k] = buffer[at + k];
-        arifmetic::detail::ClearRecordTail<from>(*rec);
-        for (std::size_t k = 0; k < kLimbs; ++k) got[at + k] = (*rec)[k];
-        ASSERT_EQ(got, want) << "ClearRecordTail";
-    }
+void ExpectClearedAcrossPage(TRandom& rnd, std::size_t lead, const std::string& path) {
+    SCOPED_TRACE(path + ", " + std::to_string(lead) + " bytes of the record below a page boundary" +
+                 ", record words from " + std::to_string(from));
+    TAcrossPage<TRecord> g(lead);
+    rnd.FillJunk(g.rec);
+    TRecord want = g.rec;
+    std::fill(want.begin() + 2 * from, want.end(), 0u);
+    arifmetic::detail::ClearRecordWords(g.rec, from);
+    ASSERT_TRUE(SameWords(g.rec, want)) << "ClearRecordWords";
+    ASSERT_TRUE(GuardsIntact(g)) << "ClearRecordWords";
+    rnd.FillJunk(g.rec);
+    want = g.rec;
+    std::fill(want.begin() + 2 * from, want.end(), 0u);
+    arifmetic::detail::ClearRecordTail<from>(g.rec);
+    ASSERT_TRUE(SameWords(g.rec, want)) << "ClearRecordTail";
+    ASSERT_TRUE(GuardsIntact(g)) << "ClearRecordTail";
 }
 
 template <class TRecord>
-void ExpectEveryTailOverAPageCleared(TRandom& rnd) {
-    constexpr int kWords = static_cast<int>(std::tuple_size_v<TRecord>) / 2;
+void ExpectEveryTailClearedAcrossPages(TRandom& rnd) {
+    constexpr std::size_t kLimbs = std::tuple_size_v<TRecord>;
+    constexpr int kWords = static_cast<int>(kLimbs) / 2;
     for (const TRecordStores stores : StoreChoices()) {
         const bigcalc::support::TScopedChoice choice(arifmetic::detail::gRecordStores, stores);
-        [&]<int... k>(std::integer_sequence<int, k...>) {
-            (ExpectTailsOverAPageCleared<TRecord, k + 1>(rnd, StoresName(stores)), ...);
-        }
+        for (std::size_t lead = 4; lead < 4 * kLimbs; lead += 4)
+            [&]<int... k>(std::integer_sequence<int, k...>) {
+                (ExpectClearedAcrossPage<TRecord, k + 1>(rnd, lead, StoresName(stores)), ...);
+            }
         (std::make_integer_sequence<int, kWords>{});
     }
 }
 
-TEST(RecordStores, TailsOverAPageBoundaryOfANumber) {
-    TRandom rnd("number tails over a page");
-    ExpectEveryTailOverAPageCleared<TBigNum>(rnd);
+TEST(RecordStores, TailsOfANumberAcrossAPageBoundary) {
+    TRandom rnd("number tails across pages");
+    ExpectEveryTailClearedAcrossPages<TBigNum>(rnd);
 }
 
-TEST(RecordStores, TailsOverAPageBoundaryOfAProduct) {
-    TRandom rnd("product tails over a page");
-    ExpectEveryTailOverAPageCleared<TBigProduct>(rnd);
+TEST(RecordStores, TailsOfAProductAcrossAPageBoundary) {
+    TRandom rnd("product tails across pages");
+    ExpectEveryTailClearedAcrossPages<TBigProduct>(rnd);
 }
 
 // StoreLimbs for every count of the record type (odd counts end on a lone
