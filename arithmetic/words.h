@@ -159,21 +159,24 @@ inline void WideZeroRows(std::array<std::uint32_t, N>& r, unsigned char* p, unsi
 }
 #endif
 
-// Bytes [p, end) of r <- 0, a run of 4 to 4N - 8 bytes (a multiple of 4)
-// inside r, covered as memset covers a short run: a fixed row of stores
-// from its start and another ending at its end, overlapping in the middle,
-// picked by the run's length class (the overlap covers the ragged ends).
-// No loop, no call: the wide stores are inline assembly behind a test of
+// Words [from, N / 2) of r <- 0, taking r as 64-bit words (word k holds
+// limbs 2k and 2k + 1), 1 <= from <= N / 2: the tail that a routine leaves
+// after the words it writes. The tail (up to 4N - 8 bytes) is covered as
+// memset covers a short run: a fixed row of stores from its start and
+// another ending at the record's end, overlapping in the middle, picked by
+// the tail's length class (the overlap covers the ragged ends). No loop,
+// no call: the wide stores are inline assembly behind a test of
 // gRecordStores, as the shipped build targets generic x86-64.
 template <std::size_t N>
-inline void ClearRecordRun(std::array<std::uint32_t, N>& r, unsigned char* p, unsigned char* end) {
+inline void ClearRecordWords(std::array<std::uint32_t, N>& r, int from) {
+    static_assert(N % 2 == 0 && N <= 132);
+    assert(from >= 1 && 2 * static_cast<std::size_t>(from) <= N);
+    auto* const p = reinterpret_cast<unsigned char*>(r.data() + 2 * from);
+    auto* const end = reinterpret_cast<unsigned char*>(r.data() + N);
     const std::size_t length = static_cast<std::size_t>(end - p);
-    assert(length >= 4 && length % 4 == 0 && length <= 4 * N - 8);
-    if (length <= 32) {    // one or two pairs of narrow stores on every path
-        if (length < 8) {  // a lone limb: a run ending at a page boundary
-            const std::uint32_t none = 0;
-            std::memcpy(p, &none, sizeof none);
-        } else if (length > 16) {
+    if (length == 0) return;
+    if (length <= 32) {  // one or two pairs of narrow stores on every path
+        if (length > 16) {
 #if defined(__x86_64__)
             const __m128i zero = _mm_setzero_si128();
             _mm_storeu_si128(reinterpret_cast<__m128i*>(p), zero);
@@ -237,49 +240,19 @@ inline void ClearRecordRun(std::array<std::uint32_t, N>& r, unsigned char* p, un
     }
 }
 
-// Whether bytes [p, end) of a run reach over a page boundary. A store
-// split across two pages costs some 30 cycles on Zen 5 (a few ns each; a
-// record's tail over a boundary took two of them, one from each row).
-inline bool CrossesPage(const unsigned char* p, const unsigned char* end) {
-    return ((reinterpret_cast<std::uintptr_t>(p) ^ reinterpret_cast<std::uintptr_t>(end - 1)) >>
-            12) != 0;
-}
-
-// Words [from, N / 2) of r <- 0, taking r as 64-bit words (word k holds
-// limbs 2k and 2k + 1), 1 <= from <= N / 2: the tail that a routine leaves
-// after the words it writes, in ClearRecordRun's rows; a tail over a page
-// boundary as two runs, one on each side, so that no store is split
-// across the pages.
-template <std::size_t N>
-inline void ClearRecordWords(std::array<std::uint32_t, N>& r, int from) {
-    static_assert(N % 2 == 0 && N <= 132);
-    assert(from >= 1 && 2 * static_cast<std::size_t>(from) <= N);
-    auto* const p = reinterpret_cast<unsigned char*>(r.data() + 2 * from);
-    auto* const end = reinterpret_cast<unsigned char*>(r.data() + N);
-    if (p == end) return;
-    if (CrossesPage(p, end)) [[unlikely]] {
-        auto* const page = p + (4096 - (reinterpret_cast<std::uintptr_t>(p) & 4095));
-        ClearRecordRun(r, p, page);
-        ClearRecordRun(r, page, end);
-        return;
-    }
-    ClearRecordRun(r, p, end);
-}
-
 // Words [from, N / 2) of r <- 0 as ClearRecordWords does, for a tail of
 // at least 128 bytes known when compiled, on the AVX path in 32-byte stores
 // that stay inside a cache line where they can: one at the tail's start,
 // aligned ones from the next 32-byte boundary, two ending at the record's
 // end. Registers: p the tail's start, q its next 32-byte boundary, end the
-// record's end; ymm0 zero. Other tails and paths, and a tail over a page
-// boundary, on ClearRecordWords.
+// record's end; ymm0 zero. Other tails and paths on ClearRecordWords.
 template <int from, std::size_t N>
 inline void ClearRecordTail(std::array<std::uint32_t, N>& r) {
     constexpr int kLength = static_cast<int>(4 * N) - 8 * from;
     if constexpr (kLength >= 128) {
-        auto* const p = reinterpret_cast<unsigned char*>(r.data() + 2 * from);
-        auto* const end = reinterpret_cast<unsigned char*>(r.data() + N);
-        if (gRecordStores == TRecordStores::Avx && !CrossesPage(p, end)) {
+        if (gRecordStores == TRecordStores::Avx) {
+            auto* const p = reinterpret_cast<unsigned char*>(r.data() + 2 * from);
+            auto* const end = reinterpret_cast<unsigned char*>(r.data() + N);
             auto* const q = p + (32 - (reinterpret_cast<std::uintptr_t>(p) & 31));
             // q + 32 kAligned <= p + 32 + 32 kAligned <= end, and
             // q + 32 kAligned >= p + 1 + 32 kAligned > end - 64.

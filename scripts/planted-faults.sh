@@ -58,8 +58,6 @@ record-tail-class	arithmetic/words.h	"    };\n    if (length > 128) {"	"    };\n
 store-tail-short-avx	arithmetic/words.h	"                WideZeroRows<4>(r, p, end);"	"                WideZeroRows<2>(r, p, end); /* planted: 32-byte rows a class short for tails of 129..256 bytes */"
 store-long-tail-dropped	arithmetic/words.h	"                WideZeroRows<8>(r, p, end);\n                if (length > 512) std::memset(p + 256, 0, 16);  // up to 520 bytes\n"	"                WideZeroRows<8>(r, p, end); /* planted: the last 8 bytes of a 520-byte tail left */\n"
 store-path-not-chosen	arithmetic/records.cpp	"TRecordStores gRecordStores = WidestRecordStores();"	"TRecordStores gRecordStores = TRecordStores::Sse2; /* planted: the wide stores never chosen */"
-store-page-run-dropped	arithmetic/words.h	"        ClearRecordRun(r, page, end);\n"	"        /* planted: the run after the page boundary left */\n"
-store-lone-limb-left	arithmetic/words.h	"            const std::uint32_t none = 0;\n            std::memcpy(p, &none, sizeof none);\n"	"            /* planted: a one-limb run at a page boundary left */\n"
 addmod-onepass-carry-dropped	arithmetic/records.h	"        BIGCALC_ADD_SUB_WORD(\"16\")\n"	"        \"clc\\n\\t\" /* planted: the sum's carry into the block's second word dropped */\n        BIGCALC_ADD_SUB_WORD(\"16\")\n"
 addmod-onepass-longer-modulus	arithmetic/addsub.cpp	"if (detail::gUseAdx && !zeroModulus && detail::RecordWords(c[0]) <= n) {"	"if (detail::gUseAdx && !zeroModulus && detail::RecordWords(c[0]) <= n + 1) { /* planted: a modulus one word longer than the sum on the one-pass path */"
 addmod-fixed-carry-dropped	arithmetic/records.h	"        \"adcx .Lbigcalc_w(%[b]), %%rax\\n\\t\"\n"	"        \"clc\\n\\t\" /* planted: the sum's carry between words dropped */\n        \"adcx .Lbigcalc_w(%[b]), %%rax\\n\\t\"\n"
@@ -161,8 +159,6 @@ describe() {
         record-partial-block) echo "record words: a partial block sent to the four-word loop" ;;
         record-tail-class) echo "record words: a tail cleared by the SSE2 stores of a shorter length class" ;;
         store-tail-short-avx) echo "record stores, AVX: a tail of 129..256 bytes cleared by the rows of a shorter class" ;;
-        store-page-run-dropped) echo "record words: the part of a tail past a page boundary not cleared" ;;
-        store-lone-limb-left) echo "record words: a tail's last limb left when a page boundary comes just before it" ;;
         store-long-tail-dropped) echo "record stores, AVX: the last 8 bytes of a product record's longest tail left" ;;
         store-path-not-chosen) echo "record stores: the start-up choice stays on the SSE2 rows" ;;
         addmod-onepass-carry-dropped) echo "AddMod, one pass on adcx/adox: the sum's carry into a block's second word dropped" ;;
