@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
     bench::RegisterRows();
     bench::RegisterDefaults();
     bench::RegisterSweep();
+    bench::RegisterPlacement();
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -397,8 +397,9 @@ private:
     std::uint64_t Next();
 };
 
-void RegisterRows();      // the rows of the table
-void RegisterDefaults();  // every routine on the window's defaults
-void RegisterSweep();     // operand sizes from 1 to 65 limbs
+void RegisterRows();       // the rows of the main table
+void RegisterDefaults();   // every routine on the window's defaults
+void RegisterSweep();      // operand sizes from 1 to 65 limbs
+void RegisterPlacement();  // the short routines' result across a page boundary
 
 }  // namespace bench

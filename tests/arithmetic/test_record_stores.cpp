@@ -3,7 +3,8 @@
 // word arrays into records (StoreLimbs, StoreWords) and SetZero, on each
 // store path the processor can run (16-byte SSE2 rows, 32-byte AVX rows,
 // 64-byte AVX-512 rows) and with the records at 8-byte and 4-mod-8
-// addresses. Every tail length of both record types; the words before the
+// addresses (and, for the tails, across a page boundary at every 4-byte
+// lead). Every tail length of both record types; the words before the
 // tail untouched, every tail word zero, nothing past the record written.
 #include <gtest/gtest.h>
 
@@ -126,6 +127,53 @@ TEST(RecordStores, ClearRecordTailClearsEveryTailOfANumber) {
 TEST(RecordStores, ClearRecordTailClearsEveryTailOfAProduct) {
     TRandom rnd("fixed product tails");
     ExpectEveryFixedTailCleared<TBigProduct>(rnd);
+}
+
+// ClearRecordWords and ClearRecordTail<from> with the record across a 4 KB
+// page boundary at every 4-byte lead (their runs over the boundary are
+// cleared by a store on each side of it), for every `from`, on each store
+// path: limbs 0..2 from - 1 as they were, the rest zero, the guards intact.
+template <class TRecord, int from>
+void ExpectClearedAcrossPage(TRandom& rnd, std::size_t lead, const std::string& path) {
+    SCOPED_TRACE(path + ", " + std::to_string(lead) + " bytes of the record below a page boundary" +
+                 ", record words from " + std::to_string(from));
+    TAcrossPage<TRecord> g(lead);
+    rnd.FillJunk(g.rec);
+    TRecord want = g.rec;
+    std::fill(want.begin() + 2 * from, want.end(), 0u);
+    arifmetic::detail::ClearRecordWords(g.rec, from);
+    ASSERT_TRUE(SameWords(g.rec, want)) << "ClearRecordWords";
+    ASSERT_TRUE(GuardsIntact(g)) << "ClearRecordWords";
+    rnd.FillJunk(g.rec);
+    want = g.rec;
+    std::fill(want.begin() + 2 * from, want.end(), 0u);
+    arifmetic::detail::ClearRecordTail<from>(g.rec);
+    ASSERT_TRUE(SameWords(g.rec, want)) << "ClearRecordTail";
+    ASSERT_TRUE(GuardsIntact(g)) << "ClearRecordTail";
+}
+
+template <class TRecord>
+void ExpectEveryTailClearedAcrossPages(TRandom& rnd) {
+    constexpr std::size_t kLimbs = std::tuple_size_v<TRecord>;
+    constexpr int kWords = static_cast<int>(kLimbs) / 2;
+    for (const TRecordStores stores : StoreChoices()) {
+        const bigcalc::support::TScopedChoice choice(arifmetic::detail::gRecordStores, stores);
+        for (std::size_t lead = 4; lead < 4 * kLimbs; lead += 4)
+            [&]<int... k>(std::integer_sequence<int, k...>) {
+                (ExpectClearedAcrossPage<TRecord, k + 1>(rnd, lead, StoresName(stores)), ...);
+            }
+        (std::make_integer_sequence<int, kWords>{});
+    }
+}
+
+TEST(RecordStores, TailsOfANumberAcrossAPageBoundary) {
+    TRandom rnd("number tails across pages");
+    ExpectEveryTailClearedAcrossPages<TBigNum>(rnd);
+}
+
+TEST(RecordStores, TailsOfAProductAcrossAPageBoundary) {
+    TRandom rnd("product tails across pages");
+    ExpectEveryTailClearedAcrossPages<TBigProduct>(rnd);
 }
 
 // StoreLimbs for every count of the record type (odd counts end on a lone

@@ -36,6 +36,7 @@ using support::LimbCount;
 using support::LimbPower;
 using support::PlacementName;
 using support::Run;
+using support::TAcrossPage;
 using support::TGuarded;
 using support::TOutcome;
 using support::TPlacement;
@@ -115,6 +116,10 @@ template <std::size_t W>
 
 template <class TRecord>
 ::testing::AssertionResult GuardsIntact(const TGuarded<TRecord>& g) {
+    return Verdict(support::GuardsDiff(g));
+}
+template <class TRecord>
+::testing::AssertionResult GuardsIntact(const TAcrossPage<TRecord>& g) {
     return Verdict(support::GuardsDiff(g));
 }
 

@@ -151,6 +151,48 @@ std::string GuardsDiff(const TGuarded<TRecord>& g) {
     return GuardsDiffWords(g.Before(), g.After(), TGuarded<TRecord>::kGuardWords);
 }
 
+// A record across a 4 KB page boundary, its first `lead` bytes (4 to
+// 4 W - 4, a multiple of 4) below it, with guard words on either side as
+// TGuarded has: the placement whose runs the record stores split at the
+// boundary. One buffer per record type: one such record at a time.
+template <class TRecord>
+class TAcrossPage {
+public:
+    static constexpr std::size_t kGuardWords = 8;
+    static constexpr std::size_t kRecordWords = std::tuple_size_v<TRecord>;
+    static constexpr std::size_t kPageWords = 1024;
+
+    explicit TAcrossPage(std::size_t lead)
+        : start_(kPageWords - lead / 4),
+          rec(*::new (static_cast<void*>(Pages() + start_)) TRecord{}) {
+        if (lead % 4 != 0 || lead < 4 || lead >= 4 * kRecordWords) std::abort();
+        for (std::size_t i = 0; i < kGuardWords; ++i) {
+            Pages()[start_ - kGuardWords + i] = GuardWord(i);
+            Pages()[start_ + kRecordWords + i] = GuardWord(kGuardWords + i);
+        }
+    }
+    TAcrossPage(const TAcrossPage&) = delete;
+    TAcrossPage& operator=(const TAcrossPage&) = delete;
+
+    const std::uint32_t* Before() const { return Pages() + start_ - kGuardWords; }
+    const std::uint32_t* After() const { return Pages() + start_ + kRecordWords; }
+
+private:
+    static std::uint32_t* Pages() {
+        alignas(4096) static std::uint32_t pages[2 * kPageWords];
+        return pages;
+    }
+    std::size_t start_;
+
+public:
+    TRecord& rec;
+};
+
+template <class TRecord>
+std::string GuardsDiff(const TAcrossPage<TRecord>& g) {
+    return GuardsDiffWords(g.Before(), g.After(), TAcrossPage<TRecord>::kGuardWords);
+}
+
 // Every word of an output record junk before a call, in a pattern chosen by
 // `style`: all ones, or scattered words with bits set, sometimes with a
 // plausible count in word 0, so that a routine that leaves a word unwritten,
