@@ -778,10 +778,10 @@ __attribute__((noinline)) Word BasecaseLoop(unsigned char* p, const unsigned cha
 // 1), the rows unrolled for both lengths (no loop, no moves of the window):
 // R's tail cleared first by fixed rows of stores, which retire while the
 // multiplications run, then the product's words, then the count.
-template <int n, int bn, std::size_t N>
+template <int n, int bn, std::size_t N, bool kAcross>
 __attribute__((flatten)) void ShortProduct(const void* x, const void* y,
                                            std::array<std::uint32_t, N>& r) {
-    ClearRecordTail<n + bn>(r);  // from limb 2 (n + bn) up
+    ClearRecordTail<n + bn, kAcross>(r);  // from limb 2 (n + bn) up
     auto* const p = reinterpret_cast<unsigned char*>(r.data() + 1);
     const auto* const a = static_cast<const unsigned char*>(x);
     const auto* const b = static_cast<const unsigned char*>(y);
@@ -793,13 +793,14 @@ __attribute__((flatten)) void ShortProduct(const void* x, const void* y,
 }
 
 // The table of ShortProduct for one record type.
-template <std::size_t N>
+template <std::size_t N, bool kAcross>
 constexpr ShortProductTable<N> MakeShortProducts() {
     ShortProductTable<N> t{};
     [&]<int... k>(std::integer_sequence<int, k...>) {
         ((t[k / kShortProductWords][k % kShortProductWords] =
               k % kShortProductWords <= k / kShortProductWords
-                  ? &ShortProduct<k / kShortProductWords + 1, k % kShortProductWords + 1, N>
+                  ? &ShortProduct<k / kShortProductWords + 1, k % kShortProductWords + 1, N,
+                                  kAcross>
                   : nullptr),
          ...);
     }
@@ -1001,12 +1002,19 @@ Word MulBasecase(void* product, const void* a, int an, const void* b, int bn) {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 const ShortProductTable<kMaxProductLimbs + 1> kShortProducts =
-    MakeShortProducts<kMaxProductLimbs + 1>();
-const ShortProductTable<kMaxLimbs + 1> kShortNumProducts = MakeShortProducts<kMaxLimbs + 1>();
+    MakeShortProducts<kMaxProductLimbs + 1, false>();
+const ShortProductTable<kMaxLimbs + 1> kShortNumProducts =
+    MakeShortProducts<kMaxLimbs + 1, false>();
+const ShortProductTable<kMaxProductLimbs + 1> kShortProductsAcross =
+    MakeShortProducts<kMaxProductLimbs + 1, true>();
+const ShortProductTable<kMaxLimbs + 1> kShortNumProductsAcross =
+    MakeShortProducts<kMaxLimbs + 1, true>();
 #else
 // Elsewhere none (and never chosen).
 const ShortProductTable<kMaxProductLimbs + 1> kShortProducts{};
 const ShortProductTable<kMaxLimbs + 1> kShortNumProducts{};
+const ShortProductTable<kMaxProductLimbs + 1> kShortProductsAcross{};
+const ShortProductTable<kMaxLimbs + 1> kShortNumProductsAcross{};
 #endif
 
 namespace {

@@ -342,13 +342,19 @@ inline void ClearRecordWords(std::array<std::uint32_t, N>& r, int from) {
 // aligned ones from the next 32-byte boundary, two ending at the record's
 // end. Registers: p the tail's start, q its next 32-byte boundary, end the
 // record's end; ymm0 zero. Other tails and paths on ClearRecordWords.
-template <int from, std::size_t N>
+// kAcross (for a record that may lie across a page boundary) clears a tail
+// whose end rows would cross one on each side of it (ClearAcrossPages);
+// the aligned rows between never cross.
+template <int from, bool kAcross = false, std::size_t N>
 inline void ClearRecordTail(std::array<std::uint32_t, N>& r) {
     constexpr int kLength = static_cast<int>(4 * N) - 8 * from;
     if constexpr (kLength >= 128) {
         if (gRecordStores == TRecordStores::Avx) {
             auto* const p = reinterpret_cast<unsigned char*>(r.data() + 2 * from);
             auto* const end = reinterpret_cast<unsigned char*>(r.data() + N);
+            if constexpr (kAcross)
+                if (AcrossPages(p, p + 32) || AcrossPages(end - 64, end))
+                    return ClearAcrossPages(p, end);
             auto* const q = p + (32 - (reinterpret_cast<std::uintptr_t>(p) & 31));
             // q + 32 kAligned <= p + 32 + 32 kAligned <= end, and
             // q + 32 kAligned >= p + 1 + 32 kAligned > end - 64.
@@ -372,7 +378,7 @@ inline void ClearRecordTail(std::array<std::uint32_t, N>& r) {
             return;
         }
     }
-    ClearRecordWords(r, from);
+    ClearRecordWords<kAcross>(r, from);
 }
 
 // The count in limbs of a product of `words` words whose top word is `top`,
@@ -555,6 +561,9 @@ using ShortProductTable =
     std::array<std::array<ShortProductKernel<N>, kShortProductWords>, kShortProductWords>;
 extern const ShortProductTable<kMaxProductLimbs + 1> kShortProducts;  // into a TBigProduct
 extern const ShortProductTable<kMaxLimbs + 1> kShortNumProducts;      // into a TBigNum
+// The same for a result across a page boundary (ClearRecordTail<.., true>).
+extern const ShortProductTable<kMaxProductLimbs + 1> kShortProductsAcross;
+extern const ShortProductTable<kMaxLimbs + 1> kShortNumProductsAcross;
 
 // 1/x mod 2^64 for odd x, by Newton's iteration: each step doubles the
 // number of correct low bits, from the 3 that x itself has.

@@ -63,6 +63,7 @@ page-split-upper-dropped-sse2	arithmetic/words.h	"        ClearWithinPage<16>(bo
 page-split-size-class	arithmetic/words.h	"    } else if (length >= 8) {"	"    } else if (length >= 12) { /* planted: runs of 8 bytes beside a page boundary taken as of 4 */"
 page-split-avx-end-row	arithmetic/words.h	"                \"vmovdqu %%ymm0, (%[p], %[left])\\n\\t\""	"                /* planted: the row ending at the run's end dropped */"
 page-split-tail-untested	arithmetic/words.h	"        if (AcrossPages(p, end)) return ClearAcrossPages(p, end);"	"        if (true) return ClearAcrossPages(p, end); /* planted: every tail of a record across pages split, over the boundary or not */"
+page-split-fixed-tail-short	arithmetic/words.h	"                    return ClearAcrossPages(p, end);"	"                    return ClearAcrossPages(p + 8, end); /* planted: a fixed tail across a page boundary cleared from a word too late */"
 addmod-onepass-carry-dropped	arithmetic/records.h	"        BIGCALC_ADD_SUB_WORD(\"16\")\n"	"        \"clc\\n\\t\" /* planted: the sum's carry into the block's second word dropped */\n        BIGCALC_ADD_SUB_WORD(\"16\")\n"
 addmod-onepass-longer-modulus	arithmetic/addsub.cpp	"if (detail::gUseAdx && !zeroModulus && detail::RecordWords(c[0]) <= n) {"	"if (detail::gUseAdx && !zeroModulus && detail::RecordWords(c[0]) <= n + 1) { /* planted: a modulus one word longer than the sum on the one-pass path */"
 addmod-fixed-carry-dropped	arithmetic/records.h	"        \"adcx .Lbigcalc_w(%[b]), %%rax\\n\\t\"\n"	"        \"clc\\n\\t\" /* planted: the sum's carry between words dropped */\n        \"adcx .Lbigcalc_w(%[b]), %%rax\\n\\t\"\n"
@@ -166,6 +167,7 @@ describe() {
         page-split-upper-dropped-sse2) echo "record stores: a tail across a page boundary not cleared above it (SSE2 rows)" ;;
         page-split-size-class) echo "record stores: an 8 to 15-byte run beside a page boundary cleared as a 4-byte one" ;;
         page-split-avx-end-row) echo "record stores: the 32-byte row ending a run beside a page boundary dropped (AVX rows)" ;;
+        page-split-fixed-tail-short) echo "short products: a fixed tail across a page boundary cleared from one word too late" ;;
         page-split-tail-untested) echo "record stores: a record across pages has its tail split at a boundary outside it" ;;
         addmod-onepass-carry-dropped) echo "AddMod, one pass on adcx/adox: the sum's carry into a block's second word dropped" ;;
         addmod-onepass-longer-modulus) echo "AddMod, one pass on adcx/adox: a modulus one word longer than the sum sent to it" ;;
@@ -256,7 +258,7 @@ needs() {
         karatsuba-* | pieces-rows-* | redc-adx-* | square-rows-* | diagonal-*) echo adx ;;
         rows8-* | triangle8-* | by8-row-*) echo adx ;;
         store-tail-short-avx|store-long-tail-dropped|store-path-not-chosen) echo avx ;;
-        page-split-upper-dropped|page-split-avx-end-row) echo avx ;;
+        page-split-upper-dropped|page-split-avx-end-row|page-split-fixed-tail-short) echo avx ;;
         compare-avx2-* | compare-path-not-chosen) echo avx2 ;;
     esac
 }

@@ -131,8 +131,8 @@ TEST(RecordStores, ClearRecordTailClearsEveryTailOfAProduct) {
 
 // ClearRecordWords (both as the common case runs it and as the routines'
 // copies for a record across a page boundary do, which clear a tail over
-// the boundary on each side of it) and ClearRecordTail<from> with the
-// record across a 4 KB page boundary at every 4-byte lead, for every
+// the boundary on each side of it) and ClearRecordTail<from> (the same
+// two ways) with the record across a 4 KB page boundary at every 4-byte lead, for every
 // `from`, on each store path: limbs 0..2 from - 1 as they were, the rest
 // zero, the guards intact.
 template <class TRecord, int from>
@@ -158,6 +158,12 @@ void ExpectClearedAcrossPage(TRandom& rnd, std::size_t lead, const std::string& 
     arifmetic::detail::ClearRecordTail<from>(g.rec);
     ASSERT_TRUE(SameWords(g.rec, want)) << "ClearRecordTail";
     ASSERT_TRUE(GuardsIntact(g)) << "ClearRecordTail";
+    rnd.FillJunk(g.rec);
+    want = g.rec;
+    std::fill(want.begin() + 2 * from, want.end(), 0u);
+    arifmetic::detail::ClearRecordTail<from, true>(g.rec);
+    ASSERT_TRUE(SameWords(g.rec, want)) << "ClearRecordTail<true>";
+    ASSERT_TRUE(GuardsIntact(g)) << "ClearRecordTail<true>";
 }
 
 template <class TRecord>
