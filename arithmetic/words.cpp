@@ -736,28 +736,46 @@ BIGCALC_BC_ROW(8, h1)
 #undef BIGCALC_BC_ROW
 // clang-format on
 
+// A product word w to q (at any alignment): one 8-byte store, or with
+// kSplit, for a product whose words may cross a page boundary, two 4-byte
+// ones for a word over it.
+template <bool kSplit>
+inline void StoreProductWord(unsigned char* q, Word w) {
+    if constexpr (kSplit) {
+        if ((reinterpret_cast<std::uintptr_t>(q) & (kPageBytes - 1)) > kPageBytes - sizeof w) {
+            const auto low = static_cast<std::uint32_t>(w);
+            auto high = static_cast<std::uint32_t>(w >> 32);
+            __asm__("" : "+r"(high));  // two stores: g++ would merge them into one
+            std::memcpy(q, &low, sizeof low);
+            std::memcpy(q + sizeof low, &high, sizeof high);
+            return;
+        }
+    }
+    std::memcpy(q, &w, sizeof w);
+}
+
 // Row i of the product of a (n words) and b into p: b's word i read and p's
-// word i written in C++ (8-byte memcpy, at any alignment), the window moved
-// up by one word.
-template <int n>
+// word i written in C++ (StoreProductWord), the window moved up by one
+// word.
+template <int n, bool kSplit = false>
 inline void BasecaseStep(unsigned char* p, Word (&w)[n], const unsigned char* a,
                          const unsigned char* b, int i) {
     Word word;
     std::memcpy(&word, b + 8 * i, sizeof word);
     const Word hi = i == 0 ? BasecaseRow<n>::First(w, a, word) : BasecaseRow<n>::Next(w, a, word);
-    std::memcpy(p + 8 * i, &w[0], sizeof(Word));
+    StoreProductWord<kSplit>(p + 8 * i, w[0]);
 #pragma GCC unroll 8
     for (int k = 0; k + 1 < n; ++k) w[k] = w[k + 1];
     w[n - 1] = hi;
 }
 
 // p[0..n) <- the window, each word stored from its register.
-template <int n>
+template <int n, bool kSplit = false>
 inline void StoreWindow(unsigned char* p, Word (&w)[n]) {
 #pragma GCC unroll 8
     for (int k = 0; k < n; ++k) {
         __asm__("" : "+r"(w[k]));
-        std::memcpy(p + 8 * k, &w[k], sizeof(Word));
+        StoreProductWord<kSplit>(p + 8 * k, w[k]);
     }
 }
 
@@ -778,17 +796,25 @@ __attribute__((noinline)) Word BasecaseLoop(unsigned char* p, const unsigned cha
 // 1), the rows unrolled for both lengths (no loop, no moves of the window):
 // R's tail cleared first by fixed rows of stores, which retire while the
 // multiplications run, then the product's words, then the count.
-template <int n, int bn, std::size_t N, bool kAcross>
+// kAcross for an R across a page boundary: the tail's clear split there
+// (ClearRecordTail<.., true>), and when one of the product's words lies
+// over it, the kernel whose word stores split there (kSplitWords).
+template <int n, int bn, std::size_t N, bool kAcross, bool kSplitWords = false>
 __attribute__((flatten)) void ShortProduct(const void* x, const void* y,
                                            std::array<std::uint32_t, N>& r) {
-    ClearRecordTail<n + bn, kAcross>(r);  // from limb 2 (n + bn) up
     auto* const p = reinterpret_cast<unsigned char*>(r.data() + 1);
+    // A word over the boundary: the words at 4 mod 8 (the boundary is at 0),
+    // and the boundary among them.
+    if constexpr (kAcross && !kSplitWords)
+        if ((reinterpret_cast<std::uintptr_t>(p) & 7) != 0 && AcrossPages(p, p + 8 * (n + bn)))
+            return ShortProduct<n, bn, N, true, true>(x, y, r);
+    ClearRecordTail<n + bn, kAcross>(r);  // from limb 2 (n + bn) up
     const auto* const a = static_cast<const unsigned char*>(x);
     const auto* const b = static_cast<const unsigned char*>(y);
     Word w[n] = {};
 #pragma GCC unroll 8
-    for (int i = 0; i < bn; ++i) BasecaseStep<n>(p, w, a, b, i);
-    StoreWindow<n>(p + 8 * bn, w);
+    for (int i = 0; i < bn; ++i) BasecaseStep<n, kSplitWords>(p, w, a, b, i);
+    StoreWindow<n, kSplitWords>(p + 8 * bn, w);
     r[0] = ProductCount(r, n + bn, w[n - 1]);
 }
 

@@ -64,6 +64,7 @@ page-split-size-class	arithmetic/words.h	"    } else if (length >= 8) {"	"    } 
 page-split-avx-end-row	arithmetic/words.h	"                \"vmovdqu %%ymm0, (%[p], %[left])\\n\\t\""	"                /* planted: the row ending at the run's end dropped */"
 page-split-tail-untested	arithmetic/words.h	"        if (AcrossPages(p, end)) return ClearAcrossPages(p, end);"	"        if (true) return ClearAcrossPages(p, end); /* planted: every tail of a record across pages split, over the boundary or not */"
 page-split-fixed-tail-short	arithmetic/words.h	"                    return ClearAcrossPages(p, end);"	"                    return ClearAcrossPages(p + 8, end); /* planted: a fixed tail across a page boundary cleared from a word too late */"
+page-split-word-half-dropped	arithmetic/words.cpp	"            std::memcpy(q + sizeof low, &high, sizeof high);"	"            (void)high; /* planted: the high half of a product word over a page boundary not stored */"
 addmod-onepass-carry-dropped	arithmetic/records.h	"        BIGCALC_ADD_SUB_WORD(\"16\")\n"	"        \"clc\\n\\t\" /* planted: the sum's carry into the block's second word dropped */\n        BIGCALC_ADD_SUB_WORD(\"16\")\n"
 addmod-onepass-longer-modulus	arithmetic/addsub.cpp	"if (detail::gUseAdx && !zeroModulus && detail::RecordWords(c[0]) <= n) {"	"if (detail::gUseAdx && !zeroModulus && detail::RecordWords(c[0]) <= n + 1) { /* planted: a modulus one word longer than the sum on the one-pass path */"
 addmod-fixed-carry-dropped	arithmetic/records.h	"        \"adcx .Lbigcalc_w(%[b]), %%rax\\n\\t\"\n"	"        \"clc\\n\\t\" /* planted: the sum's carry between words dropped */\n        \"adcx .Lbigcalc_w(%[b]), %%rax\\n\\t\"\n"
@@ -168,6 +169,7 @@ describe() {
         page-split-size-class) echo "record stores: an 8 to 15-byte run beside a page boundary cleared as a 4-byte one" ;;
         page-split-avx-end-row) echo "record stores: the 32-byte row ending a run beside a page boundary dropped (AVX rows)" ;;
         page-split-fixed-tail-short) echo "short products: a fixed tail across a page boundary cleared from one word too late" ;;
+        page-split-word-half-dropped) echo "short products: the high half of a product word over a page boundary not stored" ;;
         page-split-tail-untested) echo "record stores: a record across pages has its tail split at a boundary outside it" ;;
         addmod-onepass-carry-dropped) echo "AddMod, one pass on adcx/adox: the sum's carry into a block's second word dropped" ;;
         addmod-onepass-longer-modulus) echo "AddMod, one pass on adcx/adox: a modulus one word longer than the sum sent to it" ;;
@@ -259,6 +261,7 @@ needs() {
         rows8-* | triangle8-* | by8-row-*) echo adx ;;
         store-tail-short-avx|store-long-tail-dropped|store-path-not-chosen) echo avx ;;
         page-split-upper-dropped|page-split-avx-end-row|page-split-fixed-tail-short) echo avx ;;
+        page-split-word-half-dropped) echo adx ;;
         compare-avx2-* | compare-path-not-chosen) echo avx2 ;;
     esac
 }

@@ -159,9 +159,9 @@ TEST(RecordPlacement, ShortProductsEveryCountPair) {
 // The result record across a 4 KB page boundary at every 4-byte lead (the
 // bytes below the boundary), where the tails' clears store on each side of
 // it: AddMod, SubMod, MulShort and MulProduct on operands of random counts
-// (the products' up to 18 limbs, where the short kernels run), on each store
-// path with the mulx kernels and the portable ones, the result checked
-// whole and the guards intact.
+// (the products' up to 18 limbs, where the short kernels run), and
+// TruncateProduct; on each store path with the mulx kernels and the
+// portable ones, the result checked whole and the guards intact.
 TEST(RecordPlacement, ResultsAcrossAPageBoundary) {
     TRandom rnd("RecordPlacement.AcrossPages");
     TFailureBudget budget;
@@ -192,6 +192,20 @@ TEST(RecordPlacement, ResultsAcrossAPageBoundary) {
                         budget.Check(GuardsIntact(p));
                     }
                     if (lead >= 4 * (kMaxLimbs + 1)) continue;
+                    {
+                        // TruncateProduct of a product record of any count.
+                        const mpz_class wide =
+                            rnd.Limbs(rnd.Between(1, arifmetic::kMaxProductLimbs));
+                        const arifmetic::TBigProduct rp = Product(wide);
+                        TBigNum want;
+                        std::copy_n(rp.begin(), want.size(), want.begin());
+                        want[0] = std::min<std::uint32_t>(want[0], kMaxLimbs);
+                        TAcrossPage<TBigNum> t(lead);
+                        rnd.FillJunk(t.rec);
+                        arifmetic::TruncateProduct(rp, t.rec);
+                        budget.Check(SameWords(t.rec, want));
+                        budget.Check(GuardsIntact(t));
+                    }
                     {
                         TAcrossPage<TBigNum> q(lead);
                         rnd.FillJunk(q.rec);
