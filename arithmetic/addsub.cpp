@@ -34,13 +34,14 @@ namespace {
 // a comparison with C, the difference. On every processor, and where C has
 // more words than A and B. Out of line, so that AddMod's one-pass path
 // saves no registers.
+template <bool kAcross>
 [[gnu::noinline]] void AddModInPasses(const TBigNum& a, const TBigNum& b, const TBigNum& c,
                                       TBigNum& s, int n, bool zeroModulus) {
     // In record words the sum's image fits the 33 words exactly when the
     // sum is below 2^2080: a carry out of the top word is 2^2080 or more.
     Word top;  // the sum's word n - 1, kept from the addition's register
     Word carry = detail::AddRecords(s, a, b, n, &top);  // the counts add up below 2^32
-    detail::ClearRecordWords(s, n);
+    detail::ClearRecordWords<kAcross>(s, n);
     if (carry != 0 && n < detail::kNumWords) {
         detail::SetRecordWord(s, n++, carry);
         top = carry;
@@ -86,7 +87,7 @@ namespace {
 // AddMod's one pass (AddSubRecordsAdx) over n record words, C no longer;
 // kWords is n when the caller knows it (the words in a row, the tail
 // cleared by fixed stores), else 0.
-template <int kWords>
+template <int kWords, bool kAcross>
 void AddModInOnePass(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& s, int n) {
     if constexpr (kWords != 0) n = kWords;
     Word noBorrow, top;
@@ -95,7 +96,7 @@ void AddModInOnePass(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigN
         carry = detail::AddSubRecordsAdx<kWords>(s, a, b, c, &noBorrow, &top);
     else
         carry = detail::AddSubRecordsAdx(s, a, b, c, n, &noBorrow, &top);
-    detail::ClearRecordWords(s, n);
+    detail::ClearRecordWords<kAcross>(s, n);
     if ((carry | noBorrow) != 0) {      // A + B >= C
         if ((carry & noBorrow) != 0) {  // A + B - C >= 2^(64n): one more word
             if (n == detail::kNumWords) {
@@ -115,28 +116,50 @@ void AddModInOnePass(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigN
 }  // namespace
 #endif
 
-void AddMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& s) {
+namespace {
+
+void AddModAcrossPages(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& s);
+
+// AddMod's code; kAcross for a result across a page boundary.
+template <bool kAcross>
+inline void AddModTo(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& s) {
     const int n = detail::RecordWords(std::max(a[0], b[0]));
     const bool zeroModulus = c[0] == 1 && c[1] == 0;
 #if defined(__x86_64__) && defined(__GNUC__)
     // A + B - C in one pass, the short sums and the full-size ones with
     // their word counts fixed.
     if (detail::gUseAdx && !zeroModulus && detail::RecordWords(c[0]) <= n) {
+        if (!kAcross && detail::AcrossPages(s)) return AddModAcrossPages(a, b, c, s);
         switch (n) {
-            case 1: return AddModInOnePass<1>(a, b, c, s, n);
-            case 2: return AddModInOnePass<2>(a, b, c, s, n);
-            case 3: return AddModInOnePass<3>(a, b, c, s, n);
-            case 4: return AddModInOnePass<4>(a, b, c, s, n);
-            case 5: return AddModInOnePass<5>(a, b, c, s, n);
-            case 6: return AddModInOnePass<6>(a, b, c, s, n);
-            case 7: return AddModInOnePass<7>(a, b, c, s, n);
-            case 8: return AddModInOnePass<8>(a, b, c, s, n);
-            case detail::kNumWords: return AddModInOnePass<detail::kNumWords>(a, b, c, s, n);
-            default: return AddModInOnePass<0>(a, b, c, s, n);
+            case 1: return AddModInOnePass<1, kAcross>(a, b, c, s, n);
+            case 2: return AddModInOnePass<2, kAcross>(a, b, c, s, n);
+            case 3: return AddModInOnePass<3, kAcross>(a, b, c, s, n);
+            case 4: return AddModInOnePass<4, kAcross>(a, b, c, s, n);
+            case 5: return AddModInOnePass<5, kAcross>(a, b, c, s, n);
+            case 6: return AddModInOnePass<6, kAcross>(a, b, c, s, n);
+            case 7: return AddModInOnePass<7, kAcross>(a, b, c, s, n);
+            case 8: return AddModInOnePass<8, kAcross>(a, b, c, s, n);
+            case detail::kNumWords:
+                return AddModInOnePass<detail::kNumWords, kAcross>(a, b, c, s, n);
+            default: return AddModInOnePass<0, kAcross>(a, b, c, s, n);
         }
     }
 #endif
-    AddModInPasses(a, b, c, s, n, zeroModulus);
+    if (!kAcross && detail::AcrossPages(s)) return AddModAcrossPages(a, b, c, s);
+    AddModInPasses<kAcross>(a, b, c, s, n, zeroModulus);
+}
+
+// AddMod for a result across a page boundary: apart, so that AddMod saves
+// no registers for it.
+[[gnu::noinline, gnu::section(".text.unlikely.across_pages")]] void AddModAcrossPages(
+    const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& s) {
+    AddModTo<true>(a, b, c, s);
+}
+
+}  // namespace
+
+void AddMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& s) {
+    AddModTo<false>(a, b, c, s);
 }
 
 namespace {
@@ -144,11 +167,11 @@ namespace {
 // SubMod's D <- A - B for A > B over A's n record words (no borrow from the
 // count half either); kWords is n when the caller knows it (the words in a
 // row, the tail cleared by fixed stores), else 0.
-template <int kWords>
+template <int kWords, bool kAcross>
 void SubAbove(const TBigNum& a, const TBigNum& b, TBigNum& d, int n) {
     const std::uint32_t count = a[0];
     if constexpr (kWords != 0) n = kWords;
-    detail::ClearRecordWords(d, n);  // first: the stores do not wait for the difference
+    detail::ClearRecordWords<kAcross>(d, n);  // first: the stores do not wait for the difference
 #if defined(__x86_64__) && defined(__GNUC__)
     if constexpr (kWords != 0) {
         detail::SubRecords<kWords>(d, a, b);  // A's count with the difference
@@ -171,12 +194,12 @@ namespace {
 // knows it, else 0. The kernel takes words [0, n - 1) and word n - 1 is
 // taken here, so that the sum's word n - 1 is at hand for D's count. Out
 // of line, as SubMod's A > B path then saves no registers.
-template <int kWords>
+template <int kWords, bool kAcross>
 [[gnu::noinline]] void SubBelowInOnePass(const TBigNum& a, const TBigNum& b, const TBigNum& c,
                                          TBigNum& d, int n, std::uint32_t top) {
     if constexpr (kWords != 0) n = kWords;
-    detail::ClearRecordWords(d, n);          // first: the stores do not wait for the difference
-    Word carry, noBorrow, last, sumTop = 0;  // carry of A + C; no borrow of A + C - B
+    detail::ClearRecordWords<kAcross>(d, n);  // first: the stores do not wait for the difference
+    Word carry, noBorrow, last, sumTop = 0;   // carry of A + C; no borrow of A + C - B
     if (n == 1) {
         carry = detail::AddSubRecordsAdx<1>(d, a, c, b, &noBorrow, &last);
     } else {
@@ -218,11 +241,12 @@ namespace {
 // SubMod's D <- A + C - B for A <= B in passes of their own, the sum, then
 // the difference (top = the larger of A's and C's counts). On every
 // processor; out of line, as SubMod's A > B path then saves no registers.
+template <bool kAcross>
 [[gnu::noinline]] void SubBelowInPasses(const TBigNum& a, const TBigNum& b, const TBigNum& c,
                                         TBigNum& d, std::uint32_t top) {
     int n = detail::RecordWords(top);
     const Word carry = detail::AddRecords(d, a, c, n);
-    detail::ClearRecordWords(d, n);
+    detail::ClearRecordWords<kAcross>(d, n);
     if (n < detail::kNumWords) detail::SetRecordWord(d, n, carry);  // limb top + 1 when top is odd
     // A + C has limbs up to `top`, and one more when it carried.
     std::uint32_t count = top;
@@ -240,20 +264,24 @@ namespace {
 
 }  // namespace
 
-void SubMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& d) {
+namespace {
+
+// SubMod's code; kAcross for a result across a page boundary.
+template <bool kAcross>
+inline void SubModTo(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& d) {
     if (CompareBigNum(a, b) == 2) {  // A > B: A's count is the larger
         const int n = detail::RecordWords(a[0]);
         switch (n) {  // the short ones and the full size with their word counts fixed
-            case 1: return SubAbove<1>(a, b, d, n);
-            case 2: return SubAbove<2>(a, b, d, n);
-            case 3: return SubAbove<3>(a, b, d, n);
-            case 4: return SubAbove<4>(a, b, d, n);
-            case 5: return SubAbove<5>(a, b, d, n);
-            case 6: return SubAbove<6>(a, b, d, n);
-            case 7: return SubAbove<7>(a, b, d, n);
-            case 8: return SubAbove<8>(a, b, d, n);
-            case detail::kNumWords: return SubAbove<detail::kNumWords>(a, b, d, n);
-            default: return SubAbove<0>(a, b, d, n);
+            case 1: return SubAbove<1, kAcross>(a, b, d, n);
+            case 2: return SubAbove<2, kAcross>(a, b, d, n);
+            case 3: return SubAbove<3, kAcross>(a, b, d, n);
+            case 4: return SubAbove<4, kAcross>(a, b, d, n);
+            case 5: return SubAbove<5, kAcross>(a, b, d, n);
+            case 6: return SubAbove<6, kAcross>(a, b, d, n);
+            case 7: return SubAbove<7, kAcross>(a, b, d, n);
+            case 8: return SubAbove<8, kAcross>(a, b, d, n);
+            case detail::kNumWords: return SubAbove<detail::kNumWords, kAcross>(a, b, d, n);
+            default: return SubAbove<0, kAcross>(a, b, d, n);
         }
     }
     // A <= B: the minuend is A + C, whose count may pass 65 limbs; then
@@ -264,11 +292,25 @@ void SubMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& d) {
     if (detail::gUseAdx) {  // in one pass, the full size with its word count fixed
         const int words = detail::RecordWords(std::max(top, b[0]));
         if (words == detail::kNumWords)
-            return SubBelowInOnePass<detail::kNumWords>(a, b, c, d, words, top);
-        return SubBelowInOnePass<0>(a, b, c, d, words, top);
+            return SubBelowInOnePass<detail::kNumWords, kAcross>(a, b, c, d, words, top);
+        return SubBelowInOnePass<0, kAcross>(a, b, c, d, words, top);
     }
 #endif
-    SubBelowInPasses(a, b, c, d, top);
+    SubBelowInPasses<kAcross>(a, b, c, d, top);
+}
+
+// SubMod for a result across a page boundary: apart, so that SubMod saves
+// no registers for it.
+[[gnu::noinline, gnu::section(".text.unlikely.across_pages")]] void SubModAcrossPages(
+    const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& d) {
+    SubModTo<true>(a, b, c, d);
+}
+
+}  // namespace
+
+void SubMod(const TBigNum& a, const TBigNum& b, const TBigNum& c, TBigNum& d) {
+    if (detail::AcrossPages(d)) return SubModAcrossPages(a, b, c, d);
+    SubModTo<false>(a, b, c, d);
 }
 
 }  // namespace arifmetic

@@ -53,7 +53,7 @@ constexpr std::uint32_t kTinyLimbs = 4;
 // operand's count is zero), the count from the top non-zero product word,
 // the tail cleared by fixed stores, the product's four words stored whole.
 // (Apart, so that the dispatch to the fixed kernels saves no registers.)
-template <std::size_t N>
+template <bool kAcross, std::size_t N>
 __attribute__((noinline)) void MultiplyTiny(const TBigNum& a, const TBigNum& b,
                                             std::array<std::uint32_t, N>& r) {
     Word a0, a1, b0, b1;  // word k of a value: limbs 2k + 1 and 2k + 2
@@ -76,7 +76,7 @@ __attribute__((noinline)) void MultiplyTiny(const TBigNum& a, const TBigNum& b,
     if (last == 0) last = p2, words = 3;
     if (last == 0) last = p1, words = 2;
     if (last == 0) last = p0, words = 1;
-    detail::ClearRecordTail<4>(r);  // from limb 8 up
+    detail::ClearRecordTail<4, kAcross>(r);  // from limb 8 up
     const Word product[4] = {p0, p1, p2, p3};
     for (int k = 0; k < 4; ++k) std::memcpy(r.data() + 1 + 2 * k, &product[k], sizeof(Word));
     r[0] = 2 * words - ((last >> 32) == 0 ? 1 : 0);
@@ -86,11 +86,11 @@ __attribute__((noinline)) void MultiplyTiny(const TBigNum& a, const TBigNum& b,
 // the tail cleared first, the product's words written over its start, the
 // count of the top non-zero limb from the top word the basecase returns.
 // (Apart, so that the fixed kernels' dispatch saves no registers.)
-template <std::size_t N>
+template <bool kAcross, std::size_t N>
 __attribute__((noinline)) void MultiplyOnBasecase(const std::uint32_t* x, int an,
                                                   const std::uint32_t* y, int bn,
                                                   std::array<std::uint32_t, N>& r) {
-    detail::ClearRecordWords(r, an + bn);  // from limb 2 (an + bn) up
+    detail::ClearRecordWords<kAcross>(r, an + bn);  // from limb 2 (an + bn) up
     const Word top = detail::MulBasecase(r.data() + 1, x, an, y, bn);
     // Below a zero top word, the words read back as the basecase wrote them
     // (whole words at the same addresses: the stores forward to the loads).
@@ -99,9 +99,10 @@ __attribute__((noinline)) void MultiplyOnBasecase(const std::uint32_t* x, int an
 
 // R <- A * B when OnBasecase takes their lengths, straight from record to
 // record (no word arrays between): up to kShortProductWords words on the
-// fixed kernel for the pair of lengths, longer ones on MultiplyOnBasecase.
-// Returns false, R untouched, otherwise.
-template <std::size_t N>
+// fixed kernel for the pair of lengths, longer ones on MultiplyOnBasecase
+// (kAcross: the kernels whose tail clears split at a page boundary, for an
+// R across one). Returns false, R untouched, otherwise.
+template <bool kAcross, std::size_t N>
 bool MultiplyShort(const TBigNum& a, const TBigNum& b, std::array<std::uint32_t, N>& r,
                    const detail::ShortProductTable<N>& fixed) {
     static_assert(4 * detail::kBasecaseWords < N, "the product's limbs fit the record");
@@ -115,9 +116,9 @@ bool MultiplyShort(const TBigNum& a, const TBigNum& b, std::array<std::uint32_t,
         else
             fixed[column][row](b.data() + 1, a.data() + 1, r);
     } else if (an >= bn) {
-        MultiplyOnBasecase(a.data() + 1, an, b.data() + 1, bn, r);
+        MultiplyOnBasecase<kAcross>(a.data() + 1, an, b.data() + 1, bn, r);
     } else {
-        MultiplyOnBasecase(b.data() + 1, bn, a.data() + 1, an, r);
+        MultiplyOnBasecase<kAcross>(b.data() + 1, bn, a.data() + 1, an, r);
     }
     return true;
 }
@@ -149,17 +150,35 @@ __attribute__((noinline)) void MulShortLong(const TBigNum& a, const TBigNum& b, 
     detail::StoreLimbs(w, count, p);
 }
 
+// The short products for a result across a page boundary: the kernels
+// whose tail clears store on each side of it. Apart, so that MulProduct and
+// MulShort save no registers for them. (The long products' stores are left
+// as they are.)
+[[gnu::noinline]] void MulProductAcrossPages(const TBigNum& a, const TBigNum& b, TBigProduct& p) {
+    if (MultiplyShort<true>(a, b, p, detail::kShortProductsAcross)) return;
+    if (a[0] <= kTinyLimbs && b[0] <= kTinyLimbs) return MultiplyTiny<true>(a, b, p);
+    MulProductLong(a, b, p);
+}
+
+[[gnu::noinline]] void MulShortAcrossPages(const TBigNum& a, const TBigNum& b, TBigNum& p) {
+    if (MultiplyShort<true>(a, b, p, detail::kShortNumProductsAcross)) return;
+    if (a[0] <= kTinyLimbs && b[0] <= kTinyLimbs) return MultiplyTiny<true>(a, b, p);
+    MulShortLong(a, b, p);
+}
+
 }  // namespace
 
 void MulProduct(const TBigNum& a, const TBigNum& b, const TBigNum&, TBigProduct& p) {
-    if (MultiplyShort(a, b, p, detail::kShortProducts)) return;
-    if (a[0] <= kTinyLimbs && b[0] <= kTinyLimbs) return MultiplyTiny(a, b, p);
+    if (detail::AcrossPages(p)) return MulProductAcrossPages(a, b, p);
+    if (MultiplyShort<false>(a, b, p, detail::kShortProducts)) return;
+    if (a[0] <= kTinyLimbs && b[0] <= kTinyLimbs) return MultiplyTiny<false>(a, b, p);
     MulProductLong(a, b, p);
 }
 
 void MulShort(const TBigNum& a, const TBigNum& b, const TBigNum&, TBigNum& p) {
-    if (MultiplyShort(a, b, p, detail::kShortNumProducts)) return;
-    if (a[0] <= kTinyLimbs && b[0] <= kTinyLimbs) return MultiplyTiny(a, b, p);
+    if (detail::AcrossPages(p)) return MulShortAcrossPages(a, b, p);
+    if (MultiplyShort<false>(a, b, p, detail::kShortNumProducts)) return;
+    if (a[0] <= kTinyLimbs && b[0] <= kTinyLimbs) return MultiplyTiny<false>(a, b, p);
     MulShortLong(a, b, p);
 }
 

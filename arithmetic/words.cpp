@@ -736,11 +736,29 @@ BIGCALC_BC_ROW(8, h1)
 #undef BIGCALC_BC_ROW
 // clang-format on
 
+// A product word w to q (at any alignment): one 8-byte store, or with
+// kSplit, for a product whose words may cross a page boundary, two 4-byte
+// ones for a word over it.
+template <bool kSplit>
+inline void StoreProductWord(unsigned char* q, Word w) {
+    if constexpr (kSplit) {
+        if ((reinterpret_cast<std::uintptr_t>(q) & (kPageBytes - 1)) > kPageBytes - sizeof w) {
+            const auto low = static_cast<std::uint32_t>(w);
+            auto high = static_cast<std::uint32_t>(w >> 32);
+            __asm__("" : "+r"(high));  // two stores: g++ would merge them into one
+            std::memcpy(q, &low, sizeof low);
+            std::memcpy(q + sizeof low, &high, sizeof high);
+            return;
+        }
+    }
+    std::memcpy(q, &w, sizeof w);
+}
+
 // Row i of the product of a (n words) and b into p: b's word i read and p's
-// word i written in C++ (8-byte memcpy, at any alignment), the window moved
-// up by one word. kOver: p's word i as it was is added in (the window
-// starts at zero then).
-template <int n, bool kOver = false>
+// word i written in C++ (StoreProductWord), the window moved up by one
+// word. kOver: p's word i as it was is added in (the window starts at zero
+// then).
+template <int n, bool kOver = false, bool kSplit = false>
 inline void BasecaseStep(unsigned char* p, Word (&w)[n], const unsigned char* a,
                          const unsigned char* b, int i) {
     Word word;
@@ -753,19 +771,19 @@ inline void BasecaseStep(unsigned char* p, Word (&w)[n], const unsigned char* a,
     } else {
         hi = i == 0 ? BasecaseRow<n>::First(w, a, word) : BasecaseRow<n>::Next(w, a, word);
     }
-    std::memcpy(p + 8 * i, &w[0], sizeof(Word));
+    StoreProductWord<kSplit>(p + 8 * i, w[0]);
 #pragma GCC unroll 8
     for (int k = 0; k + 1 < n; ++k) w[k] = w[k + 1];
     w[n - 1] = hi;
 }
 
 // p[0..n) <- the window, each word stored from its register.
-template <int n>
+template <int n, bool kSplit = false>
 inline void StoreWindow(unsigned char* p, Word (&w)[n]) {
 #pragma GCC unroll 8
     for (int k = 0; k < n; ++k) {
         __asm__("" : "+r"(w[k]));
-        std::memcpy(p + 8 * k, &w[k], sizeof(Word));
+        StoreProductWord<kSplit>(p + 8 * k, w[k]);
     }
 }
 
@@ -787,28 +805,37 @@ __attribute__((noinline)) Word BasecaseLoop(unsigned char* p, const unsigned cha
 // 1), the rows unrolled for both lengths (no loop, no moves of the window):
 // R's tail cleared first by fixed rows of stores, which retire while the
 // multiplications run, then the product's words, then the count.
-template <int n, int bn, std::size_t N>
+// kAcross for an R across a page boundary: the tail's clear split there
+// (ClearRecordTail<.., true>), and when one of the product's words lies
+// over it, the kernel whose word stores split there (kSplitWords).
+template <int n, int bn, std::size_t N, bool kAcross, bool kSplitWords = false>
 __attribute__((flatten)) void ShortProduct(const void* x, const void* y,
                                            std::array<std::uint32_t, N>& r) {
-    ClearRecordTail<n + bn>(r);  // from limb 2 (n + bn) up
     auto* const p = reinterpret_cast<unsigned char*>(r.data() + 1);
+    // A word over the boundary: the words at 4 mod 8 (the boundary is at 0),
+    // and the boundary among them.
+    if constexpr (kAcross && !kSplitWords)
+        if ((reinterpret_cast<std::uintptr_t>(p) & 7) != 0 && AcrossPages(p, p + 8 * (n + bn)))
+            return ShortProduct<n, bn, N, true, true>(x, y, r);
+    ClearRecordTail<n + bn, kAcross>(r);  // from limb 2 (n + bn) up
     const auto* const a = static_cast<const unsigned char*>(x);
     const auto* const b = static_cast<const unsigned char*>(y);
     Word w[n] = {};
 #pragma GCC unroll 8
-    for (int i = 0; i < bn; ++i) BasecaseStep<n>(p, w, a, b, i);
-    StoreWindow<n>(p + 8 * bn, w);
+    for (int i = 0; i < bn; ++i) BasecaseStep<n, false, kSplitWords>(p, w, a, b, i);
+    StoreWindow<n, kSplitWords>(p + 8 * bn, w);
     r[0] = ProductCount(r, n + bn, w[n - 1]);
 }
 
 // The table of ShortProduct for one record type.
-template <std::size_t N>
+template <std::size_t N, bool kAcross>
 constexpr ShortProductTable<N> MakeShortProducts() {
     ShortProductTable<N> t{};
     [&]<int... k>(std::integer_sequence<int, k...>) {
         ((t[k / kShortProductWords][k % kShortProductWords] =
               k % kShortProductWords <= k / kShortProductWords
-                  ? &ShortProduct<k / kShortProductWords + 1, k % kShortProductWords + 1, N>
+                  ? &ShortProduct<k / kShortProductWords + 1, k % kShortProductWords + 1, N,
+                                  kAcross>
                   : nullptr),
          ...);
     }
@@ -987,12 +1014,19 @@ Word MulBasecase(void* product, const void* a, int an, const void* b, int bn) {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 const ShortProductTable<kMaxProductLimbs + 1> kShortProducts =
-    MakeShortProducts<kMaxProductLimbs + 1>();
-const ShortProductTable<kMaxLimbs + 1> kShortNumProducts = MakeShortProducts<kMaxLimbs + 1>();
+    MakeShortProducts<kMaxProductLimbs + 1, false>();
+const ShortProductTable<kMaxLimbs + 1> kShortNumProducts =
+    MakeShortProducts<kMaxLimbs + 1, false>();
+const ShortProductTable<kMaxProductLimbs + 1> kShortProductsAcross =
+    MakeShortProducts<kMaxProductLimbs + 1, true>();
+const ShortProductTable<kMaxLimbs + 1> kShortNumProductsAcross =
+    MakeShortProducts<kMaxLimbs + 1, true>();
 #else
 // Elsewhere none (and never chosen).
 const ShortProductTable<kMaxProductLimbs + 1> kShortProducts{};
 const ShortProductTable<kMaxLimbs + 1> kShortNumProducts{};
+const ShortProductTable<kMaxProductLimbs + 1> kShortProductsAcross{};
+const ShortProductTable<kMaxLimbs + 1> kShortNumProductsAcross{};
 #endif
 
 namespace {

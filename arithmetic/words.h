@@ -159,6 +159,106 @@ inline void WideZeroRows(std::array<std::uint32_t, N>& r, unsigned char* p, unsi
 }
 #endif
 
+// ---- Records across a page boundary ----
+//
+// A store over a 4 KB page boundary costs some 6.5 ns on Zen 5 (two stores,
+// one on each side of it, nothing extra), and the rows of a tail's clear
+// cross one wherever it falls in the tail. The short routines check their
+// result's place on entry (one compare of its address) and run a copy of
+// their code whose clears split a run at the boundary; the common case
+// keeps its code as it was. (A test and a call inside ClearRecordWords
+// made SubMod save registers on every call, 0.45 ns.)
+
+constexpr std::uintptr_t kPageBytes = 4096;
+
+// Whether the bytes [p, end), p < end, lie on two pages.
+inline bool AcrossPages(const unsigned char* p, const unsigned char* end) {
+    return ((reinterpret_cast<std::uintptr_t>(p) ^ (reinterpret_cast<std::uintptr_t>(end) - 1)) >>
+            12) != 0;
+}
+
+// Whether record r lies on two pages.
+template <std::size_t N>
+inline bool AcrossPages(const std::array<std::uint32_t, N>& r) {
+    static_assert(4 * N <= kPageBytes);
+    return (reinterpret_cast<std::uintptr_t>(r.data()) & (kPageBytes - 1)) > kPageBytes - 4 * N;
+}
+
+// [p, p + length) <- 0 for a run within one page, its length a multiple of
+// 4: rows of kRow bytes (32: AVX, ending with vzeroupper; 16: SSE2) from p
+// and one ending at the run's end; shorter runs by two 16 or 8-byte stores
+// or one of 4.
+template <int kRow>
+inline void ClearWithinPage(unsigned char* p, std::size_t length) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if constexpr (kRow == 32) {
+        if (length >= 32) {
+            // Registers: p the next row; left the bytes from p to the last
+            // row's start (stored first); ymm0 zero.
+            std::size_t left = length - 32;
+            // clang-format off
+            __asm__ volatile(
+                "vpxor %%xmm0, %%xmm0, %%xmm0\n\t"
+                "vmovdqu %%ymm0, (%[p], %[left])\n\t"
+                "jmp 2f\n\t"
+                "1:\n\t"
+                "vmovdqu %%ymm0, (%[p])\n\t"
+                "add $32, %[p]\n\t"
+                "sub $32, %[left]\n\t"
+                "2:\n\t"
+                "cmp $32, %[left]\n\t"
+                "jae 1b\n\t"
+                "test %[left], %[left]\n\t"
+                "jz 3f\n\t"
+                "vmovdqu %%ymm0, (%[p])\n\t"
+                "3:\n\t"
+                "vzeroupper"
+                : [p] "+r"(p), [left] "+r"(left)
+                :
+                : "xmm0", "cc", "memory");
+            // clang-format on
+            return;
+        }
+    }
+#endif
+    if (length >= 16) {
+#if defined(__x86_64__)
+        const __m128i zero = _mm_setzero_si128();
+        for (std::size_t i = 0; i + 16 < length; i += 16) {
+#if defined(__GNUC__)
+            __asm__("" : "+r"(i));  // a loop of stores, not a call of memset
+#endif
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), zero);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + length - 16), zero);
+#else
+        std::memset(p, 0, length);
+#endif
+    } else if (length >= 8) {
+        const Word none = 0;
+        std::memcpy(p, &none, sizeof none);
+        std::memcpy(p + length - 8, &none, sizeof none);
+    } else if (length == 4) {
+        const std::uint32_t none = 0;
+        std::memcpy(p, &none, sizeof none);
+    }
+}
+
+// [p, end) <- 0 for a run across one page boundary, its length a multiple
+// of 4, on each side of the boundary (the page start of the run's last
+// byte): rows of 32 bytes on the AVX path (gRecordStores), of 16 on SSE2.
+inline void ClearAcrossPages(unsigned char* p, unsigned char* end) {
+    auto* const boundary =
+        end - 1 - ((reinterpret_cast<std::uintptr_t>(end) - 1) & (kPageBytes - 1));
+    if (gRecordStores == TRecordStores::Avx) {
+        ClearWithinPage<32>(p, static_cast<std::size_t>(boundary - p));
+        ClearWithinPage<32>(boundary, static_cast<std::size_t>(end - boundary));
+    } else {
+        ClearWithinPage<16>(p, static_cast<std::size_t>(boundary - p));
+        ClearWithinPage<16>(boundary, static_cast<std::size_t>(end - boundary));
+    }
+}
+
 // Words [from, N / 2) of r <- 0, taking r as 64-bit words (word k holds
 // limbs 2k and 2k + 1), 1 <= from <= N / 2: the tail that a routine leaves
 // after the words it writes. The tail (up to 4N - 8 bytes) is covered as
@@ -167,7 +267,10 @@ inline void WideZeroRows(std::array<std::uint32_t, N>& r, unsigned char* p, unsi
 // the tail's length class (the overlap covers the ragged ends). No loop,
 // no call: the wide stores are inline assembly behind a test of
 // gRecordStores, as the shipped build targets generic x86-64.
-template <std::size_t N>
+//
+// kAcross (for a record that may lie across a page boundary) tests the tail
+// first and clears a tail across one on each side of it (ClearAcrossPages).
+template <bool kAcross = false, std::size_t N>
 inline void ClearRecordWords(std::array<std::uint32_t, N>& r, int from) {
     static_assert(N % 2 == 0 && N <= 132);
     assert(from >= 1 && 2 * static_cast<std::size_t>(from) <= N);
@@ -175,6 +278,8 @@ inline void ClearRecordWords(std::array<std::uint32_t, N>& r, int from) {
     auto* const end = reinterpret_cast<unsigned char*>(r.data() + N);
     const std::size_t length = static_cast<std::size_t>(end - p);
     if (length == 0) return;
+    if constexpr (kAcross)
+        if (AcrossPages(p, end)) return ClearAcrossPages(p, end);
     if (length <= 32) {  // one or two pairs of narrow stores on every path
         if (length > 16) {
 #if defined(__x86_64__)
@@ -246,13 +351,19 @@ inline void ClearRecordWords(std::array<std::uint32_t, N>& r, int from) {
 // aligned ones from the next 32-byte boundary, two ending at the record's
 // end. Registers: p the tail's start, q its next 32-byte boundary, end the
 // record's end; ymm0 zero. Other tails and paths on ClearRecordWords.
-template <int from, std::size_t N>
+// kAcross (for a record that may lie across a page boundary) clears a tail
+// whose end rows would cross one on each side of it (ClearAcrossPages);
+// the aligned rows between never cross.
+template <int from, bool kAcross = false, std::size_t N>
 inline void ClearRecordTail(std::array<std::uint32_t, N>& r) {
     constexpr int kLength = static_cast<int>(4 * N) - 8 * from;
     if constexpr (kLength >= 128) {
         if (gRecordStores == TRecordStores::Avx) {
             auto* const p = reinterpret_cast<unsigned char*>(r.data() + 2 * from);
             auto* const end = reinterpret_cast<unsigned char*>(r.data() + N);
+            if constexpr (kAcross)
+                if (AcrossPages(p, p + 32) || AcrossPages(end - 64, end))
+                    return ClearAcrossPages(p, end);
             auto* const q = p + (32 - (reinterpret_cast<std::uintptr_t>(p) & 31));
             // q + 32 kAligned <= p + 32 + 32 kAligned <= end, and
             // q + 32 kAligned >= p + 1 + 32 kAligned > end - 64.
@@ -276,7 +387,7 @@ inline void ClearRecordTail(std::array<std::uint32_t, N>& r) {
             return;
         }
     }
-    ClearRecordWords(r, from);
+    ClearRecordWords<kAcross>(r, from);
 }
 
 // The count in limbs of a product of `words` words whose top word is `top`,
@@ -461,6 +572,9 @@ using ShortProductTable =
     std::array<std::array<ShortProductKernel<N>, kShortProductWords>, kShortProductWords>;
 extern const ShortProductTable<kMaxProductLimbs + 1> kShortProducts;  // into a TBigProduct
 extern const ShortProductTable<kMaxLimbs + 1> kShortNumProducts;      // into a TBigNum
+// The same for a result across a page boundary (ClearRecordTail<.., true>).
+extern const ShortProductTable<kMaxProductLimbs + 1> kShortProductsAcross;
+extern const ShortProductTable<kMaxLimbs + 1> kShortNumProductsAcross;
 
 // 1/x mod 2^64 for odd x, by Newton's iteration: each step doubles the
 // number of correct low bits, from the 3 that x itself has.

@@ -58,6 +58,13 @@ record-tail-class	arithmetic/words.h	"    };\n    if (length > 128) {"	"    };\n
 store-tail-short-avx	arithmetic/words.h	"                WideZeroRows<4>(r, p, end);"	"                WideZeroRows<2>(r, p, end); /* planted: 32-byte rows a class short for tails of 129..256 bytes */"
 store-long-tail-dropped	arithmetic/words.h	"                WideZeroRows<8>(r, p, end);\n                if (length > 512) std::memset(p + 256, 0, 16);  // up to 520 bytes\n"	"                WideZeroRows<8>(r, p, end); /* planted: the last 8 bytes of a 520-byte tail left */\n"
 store-path-not-chosen	arithmetic/records.cpp	"TRecordStores gRecordStores = WidestRecordStores();"	"TRecordStores gRecordStores = TRecordStores::Sse2; /* planted: the wide stores never chosen */"
+page-split-upper-dropped	arithmetic/words.h	"        ClearWithinPage<32>(boundary, static_cast<std::size_t>(end - boundary));"	"        (void)boundary; /* planted: a tail across a page boundary not cleared above it */"
+page-split-upper-dropped-sse2	arithmetic/words.h	"        ClearWithinPage<16>(boundary, static_cast<std::size_t>(end - boundary));"	"        (void)boundary; /* planted: a tail across a page boundary not cleared above it */"
+page-split-size-class	arithmetic/words.h	"    } else if (length >= 8) {"	"    } else if (length >= 12) { /* planted: runs of 8 bytes beside a page boundary taken as of 4 */"
+page-split-avx-end-row	arithmetic/words.h	"                \"vmovdqu %%ymm0, (%[p], %[left])\\n\\t\""	"                /* planted: the row ending at the run's end dropped */"
+page-split-tail-untested	arithmetic/words.h	"        if (AcrossPages(p, end)) return ClearAcrossPages(p, end);"	"        if (true) return ClearAcrossPages(p, end); /* planted: every tail of a record across pages split, over the boundary or not */"
+page-split-fixed-tail-short	arithmetic/words.h	"                    return ClearAcrossPages(p, end);"	"                    return ClearAcrossPages(p + 8, end); /* planted: a fixed tail across a page boundary cleared from a word too late */"
+page-split-word-half-dropped	arithmetic/words.cpp	"            std::memcpy(q + sizeof low, &high, sizeof high);"	"            (void)high; /* planted: the high half of a product word over a page boundary not stored */"
 addmod-onepass-carry-dropped	arithmetic/records.h	"        BIGCALC_ADD_SUB_WORD(\"16\")\n"	"        \"clc\\n\\t\" /* planted: the sum's carry into the block's second word dropped */\n        BIGCALC_ADD_SUB_WORD(\"16\")\n"
 addmod-onepass-longer-modulus	arithmetic/addsub.cpp	"if (detail::gUseAdx && !zeroModulus && detail::RecordWords(c[0]) <= n) {"	"if (detail::gUseAdx && !zeroModulus && detail::RecordWords(c[0]) <= n + 1) { /* planted: a modulus one word longer than the sum on the one-pass path */"
 addmod-fixed-carry-dropped	arithmetic/records.h	"        \"adcx .Lbigcalc_w(%[b]), %%rax\\n\\t\"\n"	"        \"clc\\n\\t\" /* planted: the sum's carry between words dropped */\n        \"adcx .Lbigcalc_w(%[b]), %%rax\\n\\t\"\n"
@@ -161,6 +168,13 @@ describe() {
         store-tail-short-avx) echo "record stores, AVX: a tail of 129..256 bytes cleared by the rows of a shorter class" ;;
         store-long-tail-dropped) echo "record stores, AVX: the last 8 bytes of a product record's longest tail left" ;;
         store-path-not-chosen) echo "record stores: the start-up choice stays on the SSE2 rows" ;;
+        page-split-upper-dropped) echo "record stores: a tail across a page boundary not cleared above it (AVX rows)" ;;
+        page-split-upper-dropped-sse2) echo "record stores: a tail across a page boundary not cleared above it (SSE2 rows)" ;;
+        page-split-size-class) echo "record stores: an 8 to 15-byte run beside a page boundary cleared as a 4-byte one" ;;
+        page-split-avx-end-row) echo "record stores: the 32-byte row ending a run beside a page boundary dropped (AVX rows)" ;;
+        page-split-fixed-tail-short) echo "short products: a fixed tail across a page boundary cleared from one word too late" ;;
+        page-split-word-half-dropped) echo "short products: the high half of a product word over a page boundary not stored" ;;
+        page-split-tail-untested) echo "record stores: a record across pages has its tail split at a boundary outside it" ;;
         addmod-onepass-carry-dropped) echo "AddMod, one pass on adcx/adox: the sum's carry into a block's second word dropped" ;;
         addmod-onepass-longer-modulus) echo "AddMod, one pass on adcx/adox: a modulus one word longer than the sum sent to it" ;;
         addmod-fixed-carry-dropped) echo "AddMod, one pass of a fixed word count: the sum's carry between words dropped" ;;
@@ -254,6 +268,8 @@ needs() {
         karatsuba-* | pieces-rows-* | redc-adx-* | square-rows-* | diagonal-*) echo adx ;;
         rows8-* | triangle8-* | by8-row-*) echo adx ;;
         store-tail-short-avx|store-long-tail-dropped|store-path-not-chosen) echo avx ;;
+        page-split-upper-dropped|page-split-avx-end-row|page-split-fixed-tail-short) echo avx ;;
+        page-split-word-half-dropped) echo adx ;;
         compare-avx2-* | compare-path-not-chosen) echo avx2 ;;
     esac
 }

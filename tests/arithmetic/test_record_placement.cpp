@@ -157,67 +157,100 @@ TEST(RecordPlacement, ShortProductsEveryCountPair) {
 }
 
 // The result record across a 4 KB page boundary at every 4-byte lead (the
-// bytes below the boundary), where the tails' clears store on each side of
-// it: AddMod, SubMod, MulShort and MulProduct on operands of random counts
-// (the products' up to 18 limbs, where the short kernels run), on each store
-// path, the result checked whole and the guards intact.
+// bytes below the boundary): AddMod, SubMod, MulShort and MulProduct, whose
+// clears then store on each side of it, on operands of random counts (the
+// products' up to 18 limbs, where the short kernels run), and DivMod and
+// TruncateProduct, which store as elsewhere; on each store path with the
+// mulx kernels and the portable ones, the result checked whole and the
+// guards intact.
 TEST(RecordPlacement, ResultsAcrossAPageBoundary) {
     TRandom rnd("RecordPlacement.AcrossPages");
     TFailureBudget budget;
     std::vector<TRecordStores> paths = {TRecordStores::Sse2};
     if (arifmetic::detail::WidestRecordStores() == TRecordStores::Avx)
         paths.push_back(TRecordStores::Avx);
-    for (const TRecordStores path : paths) {
-        const bigcalc::support::TScopedChoice choice(arifmetic::detail::gRecordStores, path);
-        for (std::size_t lead = 4; lead < 4 * arifmetic::kMaxProductLimbs + 4 && !budget.Spent();
-             lead += 4)
-            for (int round = 0; round < 3; ++round) {
-                SCOPED_TRACE(std::string(path == TRecordStores::Avx ? "AVX" : "SSE2") +
-                             " stores, " + std::to_string(lead) +
-                             " bytes of the result below a page boundary");
-                const mpz_class x = rnd.Limbs(rnd.Between(1, 18)),
-                                y = rnd.Limbs(rnd.Between(1, 18));
-                const TBigNum rx = BigNum(x), ry = BigNum(y);
-                {
-                    TAcrossPage<arifmetic::TBigProduct> p(lead);
-                    rnd.FillJunk(p.rec);
-                    arifmetic::MulProduct(rx, ry, rx, p.rec);
-                    budget.Check(Holds(p.rec, x * y));
-                    budget.Check(GuardsIntact(p));
+    std::vector<bool> adx = {false};  // the portable kernels, and the mulx ones where chosen
+    if (arifmetic::detail::gUseAdx) adx.push_back(true);
+    for (const bool mulx : adx)
+        for (const TRecordStores path : paths) {
+            const bigcalc::support::TScopedChoice kernels(arifmetic::detail::gUseAdx, mulx);
+            const bigcalc::support::TScopedChoice choice(arifmetic::detail::gRecordStores, path);
+            for (std::size_t lead = 4;
+                 lead < 4 * arifmetic::kMaxProductLimbs + 4 && !budget.Spent(); lead += 4)
+                for (int round = 0; round < 3; ++round) {
+                    SCOPED_TRACE(std::string(mulx ? "mulx kernels, " : "portable kernels, ") +
+                                 (path == TRecordStores::Avx ? "AVX" : "SSE2") + " stores, " +
+                                 std::to_string(lead) +
+                                 " bytes of the result below a page boundary");
+                    const mpz_class x = rnd.Limbs(rnd.Between(1, 18)),
+                                    y = rnd.Limbs(rnd.Between(1, 18));
+                    const TBigNum rx = BigNum(x), ry = BigNum(y);
+                    {
+                        TAcrossPage<arifmetic::TBigProduct> p(lead);
+                        rnd.FillJunk(p.rec);
+                        arifmetic::MulProduct(rx, ry, rx, p.rec);
+                        budget.Check(Holds(p.rec, x * y));
+                        budget.Check(GuardsIntact(p));
+                    }
+                    if (lead >= 4 * (kMaxLimbs + 1)) continue;
+                    {
+                        // TruncateProduct of a product record of any count.
+                        const mpz_class wide =
+                            rnd.Limbs(rnd.Between(1, arifmetic::kMaxProductLimbs));
+                        const arifmetic::TBigProduct rp = Product(wide);
+                        TBigNum want;
+                        std::copy_n(rp.begin(), want.size(), want.begin());
+                        want[0] = std::min<std::uint32_t>(want[0], kMaxLimbs);
+                        TAcrossPage<TBigNum> t(lead);
+                        rnd.FillJunk(t.rec);
+                        arifmetic::TruncateProduct(rp, t.rec);
+                        budget.Check(SameWords(t.rec, want));
+                        budget.Check(GuardsIntact(t));
+                    }
+                    {
+                        TAcrossPage<TBigNum> q(lead);
+                        rnd.FillJunk(q.rec);
+                        arifmetic::MulShort(rx, ry, rx, q.rec);
+                        budget.Check(Holds(q.rec, x * y));
+                        budget.Check(GuardsIntact(q));
+                    }
+                    const mpz_class a = rnd.Limbs(rnd.Between(1, kMaxLimbs)),
+                                    b = rnd.Limbs(rnd.Between(1, kMaxLimbs));
+                    const mpz_class c =
+                        rnd.OneIn(4) ? mpz_class(0) : rnd.Limbs(rnd.Between(1, kMaxLimbs));
+                    const TBigNum ra = BigNum(a), rb = BigNum(b), rc = BigNum(c);
+                    mpz_class sum = a + b;
+                    if (sum >= c) sum -= c;
+                    if (sum < Capacity()) {
+                        TAcrossPage<TBigNum> s(lead);
+                        rnd.FillJunk(s.rec);
+                        arifmetic::AddMod(ra, rb, rc, s.rec);
+                        budget.Check(Holds(s.rec, sum));
+                        budget.Check(GuardsIntact(s));
+                    }
+                    if (b != 0) {  // DivMod: Q across the boundary, or R
+                        TBigNum divisor = rb, other{};
+                        TAcrossPage<TBigNum> across(lead);
+                        rnd.FillJunk(across.rec);
+                        TBigNum& q = round % 2 == 0 ? across.rec : other;
+                        TBigNum& r = round % 2 == 0 ? other : across.rec;
+                        arifmetic::DivMod(ra, divisor, q, r);
+                        budget.Check(Holds(q, mpz_class(a / b)));
+                        budget.Check(Holds(r, mpz_class(a % b)));
+                        budget.Check(GuardsIntact(across));
+                    }
+                    const mpz_class minuend = a > b ? a : a + c;
+                    const int count =
+                        std::max(std::min(LimbCount(minuend), kMaxLimbs), LimbCount(b));
+                    mpz_class diff = minuend - b;
+                    if (diff < 0) diff += LimbPower(count);
+                    TAcrossPage<TBigNum> d(lead);
+                    rnd.FillJunk(d.rec);
+                    arifmetic::SubMod(ra, rb, rc, d.rec);
+                    budget.Check(Holds(d.rec, diff, count));
+                    budget.Check(GuardsIntact(d));
                 }
-                if (lead >= 4 * (kMaxLimbs + 1)) continue;
-                {
-                    TAcrossPage<TBigNum> q(lead);
-                    rnd.FillJunk(q.rec);
-                    arifmetic::MulShort(rx, ry, rx, q.rec);
-                    budget.Check(Holds(q.rec, x * y));
-                    budget.Check(GuardsIntact(q));
-                }
-                const mpz_class a = rnd.Limbs(rnd.Between(1, kMaxLimbs)),
-                                b = rnd.Limbs(rnd.Between(1, kMaxLimbs));
-                const mpz_class c =
-                    rnd.OneIn(4) ? mpz_class(0) : rnd.Limbs(rnd.Between(1, kMaxLimbs));
-                const TBigNum ra = BigNum(a), rb = BigNum(b), rc = BigNum(c);
-                mpz_class sum = a + b;
-                if (sum >= c) sum -= c;
-                if (sum < Capacity()) {
-                    TAcrossPage<TBigNum> s(lead);
-                    rnd.FillJunk(s.rec);
-                    arifmetic::AddMod(ra, rb, rc, s.rec);
-                    budget.Check(Holds(s.rec, sum));
-                    budget.Check(GuardsIntact(s));
-                }
-                const mpz_class minuend = a > b ? a : a + c;
-                const int count = std::max(std::min(LimbCount(minuend), kMaxLimbs), LimbCount(b));
-                mpz_class diff = minuend - b;
-                if (diff < 0) diff += LimbPower(count);
-                TAcrossPage<TBigNum> d(lead);
-                rnd.FillJunk(d.rec);
-                arifmetic::SubMod(ra, rb, rc, d.rec);
-                budget.Check(Holds(d.rec, diff, count));
-                budget.Check(GuardsIntact(d));
-            }
-    }
+        }
 }
 
 // The wide compares this processor runs: the SSE2 fallback always, and the

@@ -129,10 +129,12 @@ TEST(RecordStores, ClearRecordTailClearsEveryTailOfAProduct) {
     ExpectEveryFixedTailCleared<TBigProduct>(rnd);
 }
 
-// ClearRecordWords and ClearRecordTail<from> with the record across a 4 KB
-// page boundary at every 4-byte lead (their runs over the boundary are
-// cleared by a store on each side of it), for every `from`, on each store
-// path: limbs 0..2 from - 1 as they were, the rest zero, the guards intact.
+// ClearRecordWords (both as the common case runs it and as the routines'
+// copies for a record across a page boundary do, which clear a tail over
+// the boundary on each side of it) and ClearRecordTail<from> (the same
+// two ways) with the record across a 4 KB page boundary at every 4-byte lead, for every
+// `from`, on each store path: limbs 0..2 from - 1 as they were, the rest
+// zero, the guards intact.
 template <class TRecord, int from>
 void ExpectClearedAcrossPage(TRandom& rnd, std::size_t lead, const std::string& path) {
     SCOPED_TRACE(path + ", " + std::to_string(lead) + " bytes of the record below a page boundary" +
@@ -147,9 +149,21 @@ void ExpectClearedAcrossPage(TRandom& rnd, std::size_t lead, const std::string& 
     rnd.FillJunk(g.rec);
     want = g.rec;
     std::fill(want.begin() + 2 * from, want.end(), 0u);
+    arifmetic::detail::ClearRecordWords<true>(g.rec, from);
+    ASSERT_TRUE(SameWords(g.rec, want)) << "ClearRecordWords<true>";
+    ASSERT_TRUE(GuardsIntact(g)) << "ClearRecordWords<true>";
+    rnd.FillJunk(g.rec);
+    want = g.rec;
+    std::fill(want.begin() + 2 * from, want.end(), 0u);
     arifmetic::detail::ClearRecordTail<from>(g.rec);
     ASSERT_TRUE(SameWords(g.rec, want)) << "ClearRecordTail";
     ASSERT_TRUE(GuardsIntact(g)) << "ClearRecordTail";
+    rnd.FillJunk(g.rec);
+    want = g.rec;
+    std::fill(want.begin() + 2 * from, want.end(), 0u);
+    arifmetic::detail::ClearRecordTail<from, true>(g.rec);
+    ASSERT_TRUE(SameWords(g.rec, want)) << "ClearRecordTail<true>";
+    ASSERT_TRUE(GuardsIntact(g)) << "ClearRecordTail<true>";
 }
 
 template <class TRecord>
