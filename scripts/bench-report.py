@@ -525,7 +525,11 @@ def main():
     ap.add_argument("--repetitions", type=int, default=5)
     ap.add_argument("--min-time", type=float, default=0.2,
                     help="seconds per repetition at least (default 0.2)")
-    ap.add_argument("--filter", default="", help="--benchmark_filter regex (default all)")
+    # The placement rows (BM_Placement_*) are a probe of their own, read by
+    # hand; the page's tables do not use them, so they are left out unless
+    # a filter asks for them.
+    ap.add_argument("--filter", default="-BM_Placement",
+                    help="--benchmark_filter regex (default: all but the placement probe's rows)")
     ap.add_argument("--commit", default=source_revision(),
                     help="the measured source's commit, for the report (default: git describe)")
     ap.add_argument("--note", default="", help="a line about this run for the page")
