@@ -299,8 +299,13 @@ void Calculate(TCommandTexts& t, TOperation op);
 // The records and count of one timing run.
 struct TTimingRun {
     TOperation operation{};
-    // At 8-byte boundaries, where the routines read their words fastest.
-    alignas(8) arifmetic::TBigNum a{}, b{}, c{}, out{};
+    // Each on a 512-byte boundary, so that none lies across a 4 KB page,
+    // wherever the run is placed: a result record across a page boundary
+    // ran AddMod and SubMod some 3 to 5 ns slower on AMD Zen 5, and the
+    // times shown would differ with where a run's records happened to land.
+    static constexpr std::size_t kRecordAlignment = 512;
+    static_assert(sizeof(arifmetic::TBigNum) <= kRecordAlignment && 4096 % kRecordAlignment == 0);
+    alignas(kRecordAlignment) arifmetic::TBigNum a{}, b{}, c{}, out{};
     long long repetitions = 0;  // N, 0..1000000 in practice
     long long done = 0;         // repetitions run so far
     rtl::TDateTime t0 = 0, t1 = 0;

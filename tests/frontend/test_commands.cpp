@@ -1,5 +1,7 @@
 // The calculate and timing commands through their texts, without a window.
 #include <gmpxx.h>
+#include <cstdint>
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "commands.h"
@@ -239,6 +241,21 @@ TEST(Timing, RunsEveryRepetition) {
     std::atomic<bool> cancel{true};
     RunRepetitions(run, rtl::Now, nullptr, &cancel);
     EXPECT_EQ(run.done, 1);
+}
+
+// The timed records lie within one page each, wherever the run is placed
+// (on the stack here, on the heap as the window's runs are).
+TEST(Timing, RecordsWithinOnePage) {
+    const auto withinPage = [](const arifmetic::TBigNum& r) {
+        const auto first = reinterpret_cast<std::uintptr_t>(r.data());
+        return first / 4096 == (first + sizeof r - 1) / 4096;
+    };
+    TCommandTexts t = Texts(kA, kB, kC, "10");
+    const TTimingRun onStack = PrepareTiming(t, TOperation::Add);
+    const auto onHeap = std::make_unique<TTimingRun>(onStack);
+    for (const TTimingRun* run : {&onStack, static_cast<const TTimingRun*>(onHeap.get())})
+        for (const arifmetic::TBigNum* r : {&run->a, &run->b, &run->c, &run->out})
+            EXPECT_TRUE(withinPage(*r));
 }
 
 TEST(Timing, RepetitionTextMustBeAnInteger) {
